@@ -149,6 +149,21 @@ std::optional<PairPlan> PlanPairs(std::uint64_t L, std::uint64_t M, std::uint64_
     return std::nullopt;
 }
 
+// Taps per row up to the last one that is not zero in some row.
+std::uint32_t UsedTaps(const double* table, std::uint32_t rows, std::uint32_t T)
+{
+    std::uint32_t used = 0;
+    for (std::uint32_t k = 0; k < rows; ++k) {
+        for (std::uint32_t j = T; j > used; --j) {
+            if (table[static_cast<std::size_t>(k) * T + j - 1] != 0.0) {
+                used = j;
+                break;
+            }
+        }
+    }
+    return std::max<std::uint32_t>(used, 1);
+}
+
 FilterParams SecondStageParams(std::uint32_t L, std::uint32_t M, const FilterParams& params)
 {
     // 2 * input / output, reduced; the first stage already took the steep part of the filter.
@@ -247,6 +262,9 @@ std::optional<std::uint64_t> XqResamplerImpl::EstimateStageBytes(std::uint32_t i
             bytes += plan->bytes;
         } else if (const auto pairs = PlanPairs(p.L, p.M, taps)) {
             bytes += pairs->bytes + 8 * ch * pairs->width;
+        } else if (PlanPairs(p.L, p.M, 1)) {
+            // Rows whose last taps are all zero may still fit the cache's bound.
+            bytes += kMaxPairTableBytes + 8 * ch * (taps + 8);
         }
     }
     if (bytes > kMaxEngineBytes) {
@@ -543,7 +561,10 @@ void XqResamplerImpl::BuildSingleStage(Design& d) const
         if (const auto plan = detail::PlanPolyphaseFft(d.L, d.M, d.T, static_cast<std::uint32_t>(outputs))) {
             d.transformed = std::make_unique<detail::PolyphaseFft>(*plan, d.phaseTable.data(), d.phaseRow.data(),
                                                                    d.L, d.M, d.T);
-        } else if (const auto pairs = PlanPairs(d.L, d.M, d.T)) {
+        } else if (const std::uint32_t used = UsedTaps(d.phaseTable.data(), d.L, d.T);
+                   const auto pairs = PlanPairs(d.L, d.M, used)) {
+            // The rows' common run of trailing zeros (the design pads its length to whole vectors)
+            // is left out of the copies, so the shifted ones fit the same width.
             d.pairWidth = pairs->width;
             d.pairShifts = pairs->shifts;
             d.pairTable.assign(static_cast<std::size_t>(d.L) * d.pairShifts * d.pairWidth, 0.0);
@@ -552,10 +573,10 @@ void XqResamplerImpl::BuildSingleStage(Design& d) const
                 for (std::uint32_t shift = 0; shift < d.pairShifts; ++shift) {
                     double* copy =
                         d.pairTable.data() + (static_cast<std::size_t>(k) * d.pairShifts + shift) * d.pairWidth;
-                    std::copy(row, row + d.T, copy + shift);
+                    std::copy(row, row + used, copy + shift);
                 }
             }
-            margin = d.pairWidth - d.T;
+            margin = d.pairWidth > d.T ? d.pairWidth - d.T : 0;
         }
     }
     d.history.Setup(m_channels, static_cast<std::uint32_t>(d.historyLength + capacity + margin));
@@ -717,7 +738,7 @@ std::uint32_t XqResamplerImpl::ProcessSingleStage(const double* const* inputs, d
     m_historyFill += inputFrames;
     // Paired outputs read a few frames past the input; they meet zero taps, and stale values there
     // might not be finite.
-    for (std::uint32_t c = 0; c < m_channels && m_d.pairWidth != 0; ++c) {
+    for (std::uint32_t c = 0; c < m_channels && m_d.pairWidth > m_d.T; ++c) {
         std::fill_n(history + c * stride + m_historyFill, m_d.pairWidth - m_d.T, 0.0);
     }
 

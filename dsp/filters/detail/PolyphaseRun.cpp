@@ -2,6 +2,8 @@
 
 #include "dsp/filters/detail/DoubleVector4.h"
 
+#include <cstring>
+
 namespace XqResampler::detail {
 
 namespace {
@@ -62,10 +64,22 @@ __attribute__((always_inline)) inline double Dot1(const double* x, const double*
     return s;
 }
 
+// The four sums of a, b, c and d at once, each added as XQ_V4_SUM adds it: {sum a, sum b} in the
+// lower half, {sum c, sum d} in the upper one.
+#define XQ_V4_SUM4(a, b, c, d)                                                                     \
+    __extension__({                                                                                \
+        const ::XqResampler::detail::V4 xqAc_ = __builtin_shufflevector((a), (b), 0, 4, 2, 6) +      \
+                                                __builtin_shufflevector((a), (b), 1, 5, 3, 7);      \
+        const ::XqResampler::detail::V4 xqBd_ = __builtin_shufflevector((c), (d), 0, 4, 2, 6) +      \
+                                                __builtin_shufflevector((c), (d), 1, 5, 3, 7);      \
+        __builtin_shufflevector(xqAc_, xqBd_, 0, 1, 4, 5) + __builtin_shufflevector(xqAc_, xqBd_, 2, 3, 6, 7); \
+    })
+
 // Two outputs over one window, two channels: each loaded input meets both rows, so a multiply-add
-// takes one load instead of one and a half. n is a multiple of 4.
+// takes one load instead of one and a half. n is a multiple of 4. y0 and y1 take each channel's two
+// outputs.
 __attribute__((always_inline)) inline void PairDot2(const double* x0, const double* x1, const double* ca,
-                                                    const double* cb, std::uint32_t n, double* y)
+                                                    const double* cb, std::uint32_t n, double* y0, double* y1)
 {
     V4 a0 = {}, a1 = {}, b0 = {}, b1 = {}, e0 = {}, e1 = {}, f0 = {}, f1 = {};
     std::uint32_t k = 0;
@@ -97,10 +111,9 @@ __attribute__((always_inline)) inline void PairDot2(const double* x0, const doub
         b0 += u0 * q0;
         b1 += u1 * q0;
     }
-    y[0] = XQ_V4_SUM(a0 + e0); // channel 0, first output
-    y[1] = XQ_V4_SUM(a1 + e1); // channel 1, first output
-    y[2] = XQ_V4_SUM(b0 + f0); // channel 0, second output
-    y[3] = XQ_V4_SUM(b1 + f1); // channel 1, second output
+    const V4 sums = XQ_V4_SUM4(a0 + e0, b0 + f0, a1 + e1, b1 + f1);
+    std::memcpy(y0, &sums, 2 * sizeof(double));
+    std::memcpy(y1, reinterpret_cast<const double*>(&sums) + 2, 2 * sizeof(double));
 }
 
 __attribute__((always_inline)) inline void PairDot1(const double* x, const double* ca, const double* cb,
@@ -173,15 +186,11 @@ RunPolyphase(const PolyphaseRun& run, double* const* outputs, std::uint32_t maxO
             const double* cb = run.pairTable + run.phaseRow[next] * copies + static_cast<std::size_t>(shift) * W;
             const double* x = run.history + p;
             std::uint32_t c = 0;
-            double y[4];
             for (; c + 2 <= run.channels; c += 2) {
-                PairDot2(x + c * stride, x + (c + 1) * stride, ca, cb, W, y);
-                outputs[c][o] = y[0];
-                outputs[c + 1][o] = y[1];
-                outputs[c][o + 1] = y[2];
-                outputs[c + 1][o + 1] = y[3];
+                PairDot2(x + c * stride, x + (c + 1) * stride, ca, cb, W, outputs[c] + o, outputs[c + 1] + o);
             }
             for (; c < run.channels; ++c) {
+                double y[2];
                 PairDot1(x + c * stride, ca, cb, W, y);
                 outputs[c][o] = y[0];
                 outputs[c][o + 1] = y[1];
