@@ -7,15 +7,92 @@ namespace DSP {
 
 namespace {
 
-// Complex product of two CCS spectra over `bins` bins: dst *= src.
-template <typename T> void MultiplySpectra(const T* src, T* dst, std::uint32_t bins)
+#define XQ_CONV_WIDE __attribute__((target("arch=x86-64-v3")))
+
+// Complex products over `bins` interleaved bins: dst = a * b (dst may be a).
+template <typename T>
+__attribute__((always_inline)) inline void MultiplyBins(const T* a, const T* b, T* dst, std::uint32_t bins)
 {
     for (std::uint32_t k = 0; k < bins; ++k) {
-        const T re = dst[2 * k] * src[2 * k] - dst[2 * k + 1] * src[2 * k + 1];
-        const T im = dst[2 * k] * src[2 * k + 1] + dst[2 * k + 1] * src[2 * k];
+        const T re = a[2 * k] * b[2 * k] - a[2 * k + 1] * b[2 * k + 1];
+        const T im = a[2 * k] * b[2 * k + 1] + a[2 * k + 1] * b[2 * k];
         dst[2 * k] = re;
         dst[2 * k + 1] = im;
     }
+}
+
+// Two channels into one complex signal, and back out of it.
+template <typename T>
+__attribute__((always_inline)) inline void InterleaveBody(const T* re, const T* im, T* dst, std::uint32_t n)
+{
+    for (std::uint32_t i = 0; i < n; ++i) {
+        dst[2 * i] = re[i];
+        dst[2 * i + 1] = im[i];
+    }
+}
+
+template <typename T>
+__attribute__((always_inline)) inline void DeinterleaveBody(const T* src, T* re, T* im, std::uint32_t n)
+{
+    for (std::uint32_t i = 0; i < n; ++i) {
+        re[i] = src[2 * i];
+        im[i] = src[2 * i + 1];
+    }
+}
+
+template <typename T> XQ_CONV_WIDE void MultiplyWide(const T* a, const T* b, T* dst, std::uint32_t bins)
+{
+    MultiplyBins(a, b, dst, bins);
+}
+
+template <typename T> void MultiplyBaseline(const T* a, const T* b, T* dst, std::uint32_t bins)
+{
+    MultiplyBins(a, b, dst, bins);
+}
+
+template <typename T> XQ_CONV_WIDE void InterleaveWide(const T* re, const T* im, T* dst, std::uint32_t n)
+{
+    InterleaveBody(re, im, dst, n);
+}
+
+template <typename T> void InterleaveBaseline(const T* re, const T* im, T* dst, std::uint32_t n)
+{
+    InterleaveBody(re, im, dst, n);
+}
+
+template <typename T> XQ_CONV_WIDE void DeinterleaveWide(const T* src, T* re, T* im, std::uint32_t n)
+{
+    DeinterleaveBody(src, re, im, n);
+}
+
+template <typename T> void DeinterleaveBaseline(const T* src, T* re, T* im, std::uint32_t n)
+{
+    DeinterleaveBody(src, re, im, n);
+}
+
+template <typename T> void Multiply(bool wide, const T* a, const T* b, T* dst, std::uint32_t bins)
+{
+    wide ? MultiplyWide(a, b, dst, bins) : MultiplyBaseline(a, b, dst, bins);
+}
+
+template <typename T> void Interleave(bool wide, const T* re, const T* im, T* dst, std::uint32_t n)
+{
+    wide ? InterleaveWide(re, im, dst, n) : InterleaveBaseline(re, im, dst, n);
+}
+
+template <typename T> void Deinterleave(bool wide, const T* src, T* re, T* im, std::uint32_t n)
+{
+    wide ? DeinterleaveWide(src, re, im, n) : DeinterleaveBaseline(src, re, im, n);
+}
+
+template <typename T> XqPlatform::Vector::Complex<T>* AsComplex(T* values)
+{
+    return reinterpret_cast<XqPlatform::Vector::Complex<T>*>(values);
+}
+
+template <typename T> const XqPlatform::Vector::Complex<T>* AsComplex(const T* values)
+{
+    return reinterpret_cast<const XqPlatform::Vector::Complex<T>*>(values);
 }
 
 } // namespace
@@ -28,6 +105,11 @@ template <typename T> void Conv<T>::SetChannels(std::uint32_t numChannels)
     for (auto& history : m_histories) {
         history.assign(length, T(0));
     }
+    m_pairHistories.resize(numChannels / 2);
+    for (auto& history : m_pairHistories) {
+        history.assign(2 * length, T(0));
+    }
+    m_paired = false;
 }
 
 template <typename T>
@@ -53,11 +135,17 @@ void Conv<T>::SetFilter(std::uint32_t index, const T* coefficients, std::uint32_
         m_fftSize = n;
         m_hop = n - length + 1;
         m_fft = std::make_unique<FFTImpl<T>>(n);
+        m_complexFft = std::make_unique<ComplexFFT>(0, n);
     }
     const std::uint32_t n = m_fftSize;
     for (auto& history : m_histories) {
         history.assign(n, T(0));
     }
+    m_pairHistories.resize(m_numChannels / 2);
+    for (auto& history : m_pairHistories) {
+        history.assign(2 * static_cast<std::size_t>(n), T(0));
+    }
+    m_paired = false;
     m_timeBuffer.resize(n);
     m_filterSpectra.resize(numFilters);
     for (auto& spectrum : m_filterSpectra) {
@@ -68,6 +156,69 @@ void Conv<T>::SetFilter(std::uint32_t index, const T* coefficients, std::uint32_
     std::copy(coefficients, coefficients + length, m_timeBuffer.begin());
     m_fft->Forward(m_timeBuffer.data(), m_filterSpectra[index].data());
     m_spectrumBuffer.resize(n + 2);
+
+    // The real filter's whole spectrum: bins above N / 2 are the conjugates of those below.
+    m_pairSpectra.resize(numFilters);
+    for (auto& spectrum : m_pairSpectra) {
+        spectrum.resize(2 * static_cast<std::size_t>(n));
+    }
+    const T* half = m_filterSpectra[index].data();
+    T* whole = m_pairSpectra[index].data();
+    for (std::uint32_t k = 0; k <= n / 2; ++k) {
+        whole[2 * k] = half[2 * k];
+        whole[2 * k + 1] = half[2 * k + 1];
+    }
+    for (std::uint32_t k = n / 2 + 1; k < n; ++k) {
+        whole[2 * k] = half[2 * (n - k)];
+        whole[2 * k + 1] = -half[2 * (n - k) + 1];
+    }
+    m_pairSpectrum.resize(2 * static_cast<std::size_t>(n));
+    m_pairProduct.resize(2 * static_cast<std::size_t>(n));
+    m_pairTime.resize(2 * static_cast<std::size_t>(n));
+}
+
+template <typename T> void Conv<T>::UsePairedHistories(bool paired)
+{
+    if (paired == m_paired) {
+        return;
+    }
+    const bool wide = XqPlatform::Vector::UsesAvx2(m_kernels);
+    for (std::size_t p = 0; p < m_pairHistories.size(); ++p) {
+        T* re = m_histories[2 * p].data();
+        T* im = m_histories[2 * p + 1].data();
+        if (paired) {
+            Interleave(wide, re, im, m_pairHistories[p].data(), m_fftSize);
+        } else {
+            Deinterleave(wide, m_pairHistories[p].data(), re, im, m_fftSize);
+        }
+    }
+    m_paired = paired;
+}
+
+template <typename T>
+void Conv<T>::ProcessPair(const T* const* input, std::uint32_t numFrames, T* const* const* outputs,
+                          std::uint32_t outputOffset, std::uint32_t c, std::uint32_t count,
+                          bool separateTables)
+{
+    const std::uint32_t n = m_fftSize;
+    const std::uint32_t keep = n - m_hop;
+    T* history = m_pairHistories[c / 2].data();
+    const bool wide = XqPlatform::Vector::UsesAvx2(m_kernels);
+    for (std::uint32_t start = 0; start < numFrames; start += m_hop) {
+        const std::uint32_t m = std::min(m_hop, numFrames - start);
+        Interleave(wide, input[c] + start, input[c + 1] + start, history + 2 * keep, m);
+        std::fill(history + 2 * (keep + m), history + 2 * static_cast<std::size_t>(n), T(0));
+        m_complexFft->Forward(AsComplex<T>(history), AsComplex(m_pairSpectrum.data()));
+        for (std::uint32_t filter = 0; filter < count; ++filter) {
+            Multiply(wide, m_pairSpectrum.data(), m_pairSpectra[filter].data(), m_pairProduct.data(), n);
+            m_complexFft->Inverse(AsComplex<T>(m_pairProduct.data()), AsComplex(m_pairTime.data()));
+            T* re = separateTables ? outputs[filter][c] : outputs[0][c + filter * m_numChannels];
+            T* im = separateTables ? outputs[filter][c + 1] : outputs[0][c + 1 + filter * m_numChannels];
+            Deinterleave(wide, m_pairTime.data() + 2 * static_cast<std::size_t>(keep),
+                         re + outputOffset + start, im + outputOffset + start, m);
+        }
+        std::memmove(history, history + 2 * static_cast<std::size_t>(m), sizeof(T) * 2 * keep);
+    }
 }
 
 template <typename T> void Conv<T>::Hop(std::uint32_t filter, std::uint32_t m, bool fromInputSpectrum, T* out)
@@ -76,7 +227,8 @@ template <typename T> void Conv<T>::Hop(std::uint32_t filter, std::uint32_t m, b
     if (fromInputSpectrum) {
         std::copy(m_inputSpectrum.begin(), m_inputSpectrum.end(), m_spectrumBuffer.begin());
     }
-    MultiplySpectra(m_filterSpectra[filter].data(), m_spectrumBuffer.data(), bins);
+    Multiply(XqPlatform::Vector::UsesAvx2(m_kernels), m_spectrumBuffer.data(), m_filterSpectra[filter].data(),
+             m_spectrumBuffer.data(), bins);
     m_fft->Inverse(m_spectrumBuffer.data(), m_timeBuffer.data());
     std::memcpy(out, m_timeBuffer.data() + (m_fftSize - m_hop), sizeof(T) * m);
 }
@@ -90,7 +242,13 @@ void Conv<T>::Process(const T* const* input, std::uint32_t numFrames, T* const* 
     }
     const auto numFilters = static_cast<std::uint32_t>(m_filters.size());
     const std::uint32_t keep = m_fftSize - m_hop; // L - 1
-    for (std::uint32_t c = 0; c < m_numChannels; ++c) {
+    const bool paired = mode != 1 && mode != 3 && m_complexFft && m_complexFft->IsValid();
+    UsePairedHistories(paired);
+    std::uint32_t c = 0;
+    for (; paired && c + 2 <= m_numChannels; c += 2) {
+        ProcessPair(input, numFrames, outputs, outputOffset, c, mode == 0 ? 1 : numFilters, separateTables);
+    }
+    for (; c < m_numChannels; ++c) {
         T* history = m_histories[c].data();
         std::uint32_t first = 0;
         std::uint32_t count = 1;
