@@ -319,6 +319,7 @@ void XqResamplerImpl::Initialize(const FilterParams& params)
             // Stages that found no alignment: the previous design stays.
         }
     }
+    SetKernels(m_kernels);
     Reset();
 }
 
@@ -662,6 +663,19 @@ bool XqResamplerImpl::ReadsPastInput(const Design& d) const
     return false;
 }
 
+void XqResamplerImpl::SetKernels(XqPlatform::Vector::Kernels kernels)
+{
+    m_kernels = kernels;
+    for (XqResamplerImpl* stage : {m_d.secondStage.get(), m_d.doubler.get()}) {
+        if (stage != nullptr) {
+            stage->SetKernels(kernels);
+        }
+    }
+    if (m_d.firstStage) {
+        m_d.firstStage->SetKernels(kernels);
+    }
+}
+
 bool XqResamplerImpl::IsRatioApproximated()
 {
     if (m_d.doubling) {
@@ -754,7 +768,8 @@ std::uint32_t XqResamplerImpl::ProcessSingleStage(const double* const* inputs, d
                                    m_channels,
                                    m_d.pairWidth != 0 ? m_d.pairTable.data() : nullptr,
                                    m_d.pairWidth,
-                                   m_d.pairShifts};
+                                   m_d.pairShifts,
+                                   m_kernels};
     const std::uint32_t made =
         m_d.transformed
             ? m_d.transformed->Run(run, outputs, outputFrames, m_fixedInput, m_historyFill, m_position, m_phase)

@@ -155,11 +155,10 @@ __attribute__((always_inline)) inline void Single(const PolyphaseRun& run, std::
     }
 }
 
-} // namespace
-
-XQ_RESAMPLER_CLONES std::uint32_t
-RunPolyphase(const PolyphaseRun& run, double* const* outputs, std::uint32_t maxOutputs, bool untilFull,
-             std::int64_t fill, std::int64_t& position, std::uint32_t& phase)
+__attribute__((always_inline)) inline std::uint32_t Run(const PolyphaseRun& run, double* const* outputs,
+                                                        std::uint32_t maxOutputs, bool untilFull,
+                                                        std::int64_t fill, std::int64_t& position,
+                                                        std::uint32_t& phase)
 {
     const std::uint32_t T = run.taps;
     const std::size_t stride = run.stride;
@@ -209,6 +208,29 @@ RunPolyphase(const PolyphaseRun& run, double* const* outputs, std::uint32_t maxO
     position = p;
     phase = ph;
     return o;
+}
+
+XQ_RESAMPLER_WIDE std::uint32_t RunWide(const PolyphaseRun& run, double* const* outputs,
+                                        std::uint32_t maxOutputs, bool untilFull, std::int64_t fill,
+                                        std::int64_t& position, std::uint32_t& phase)
+{
+    return Run(run, outputs, maxOutputs, untilFull, fill, position, phase);
+}
+
+std::uint32_t RunBaseline(const PolyphaseRun& run, double* const* outputs, std::uint32_t maxOutputs,
+                          bool untilFull, std::int64_t fill, std::int64_t& position, std::uint32_t& phase)
+{
+    return Run(run, outputs, maxOutputs, untilFull, fill, position, phase);
+}
+
+} // namespace
+
+std::uint32_t RunPolyphase(const PolyphaseRun& run, double* const* outputs, std::uint32_t maxOutputs,
+                           bool untilFull, std::int64_t fill, std::int64_t& position, std::uint32_t& phase)
+{
+    return XqPlatform::Vector::UsesAvx2(run.kernels)
+               ? RunWide(run, outputs, maxOutputs, untilFull, fill, position, phase)
+               : RunBaseline(run, outputs, maxOutputs, untilFull, fill, position, phase);
 }
 
 } // namespace XqResampler::detail

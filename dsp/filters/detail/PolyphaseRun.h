@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/vector/CpuFeatures.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -22,10 +24,12 @@ struct PolyphaseRun {
     const double* pairTable = nullptr;
     std::uint32_t pairWidth = 0;
     std::uint32_t pairShifts = 0;
+    XqPlatform::Vector::Kernels kernels = XqPlatform::Vector::Kernels::Best;
 };
 
 // Outputs of one call: while the window fits the history (`untilFull`) or unconditionally, at most
-// maxOutputs. Built for AVX2/FMA as well, chosen when the program loads. No allocation.
+// maxOutputs. Built for AVX2/FMA as well, which runs where the processor has it unless run.kernels
+// asks for the baseline build. No allocation.
 std::uint32_t RunPolyphase(const PolyphaseRun& run, double* const* outputs, std::uint32_t maxOutputs,
                            bool untilFull, std::int64_t fill, std::int64_t& position, std::uint32_t& phase);
 
