@@ -224,6 +224,9 @@ std::optional<std::uint64_t> XqResamplerImpl::EstimateStageBytes(std::uint32_t i
         const std::uint64_t fft = NextPowerOfTwo(2 * length, 8);
         bytes += 8 * 2 * p.T + DesignScratchBytes(length, params);
         bytes += 8 * (ch + 4) * (fft + 2) + 8 * ch * 4 * block + 8 * ch * block + 8 * ch * (p.T + block);
+        // Channels in pairs through the complex transform: its state and buffers, the filters' whole
+        // spectra and the pairs' histories.
+        bytes += 8 * (ch + 16) * 2 * fft;
         const std::uint32_t g = Gcd(2 * p.M, p.L);
         const std::optional<std::uint64_t> second =
             EstimateBytes(2 * p.M / g, p.L / g, channels, static_cast<std::uint32_t>(2 * block), true,
