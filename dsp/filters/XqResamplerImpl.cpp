@@ -581,6 +581,9 @@ void XqResamplerImpl::BuildSingleStage(Design& d) const
                 }
             }
             margin = d.pairWidth > d.T ? d.pairWidth - d.T : 0;
+            const bool allPair = std::all_of(d.advance.begin(), d.advance.end(),
+                                             [&](std::uint32_t a) { return a < d.pairShifts; });
+            d.pairPeriod = allPair && d.L % 2 == 0 ? d.L : 0;
         }
     }
     d.history.Setup(m_channels, static_cast<std::uint32_t>(d.historyLength + capacity + margin));
@@ -772,6 +775,8 @@ std::uint32_t XqResamplerImpl::ProcessSingleStage(const double* const* inputs, d
                                    m_d.pairWidth != 0 ? m_d.pairTable.data() : nullptr,
                                    m_d.pairWidth,
                                    m_d.pairShifts,
+                                   m_d.pairPeriod,
+                                   m_d.M,
                                    m_kernels};
     const std::uint32_t made =
         m_d.transformed

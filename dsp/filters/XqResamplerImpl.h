@@ -88,6 +88,7 @@ private:
         IPP::Vector<double> pairTable; // shifted copies of the rows for outputs taken two at a time
         std::uint32_t pairWidth = 0;
         std::uint32_t pairShifts = 0;
+        std::uint32_t pairPeriod = 0; // L where every output pairs and L is even, else 0
         std::vector<std::uint32_t> blockFrames;
         Frames history;
         std::uint32_t historyLength = 0; // frames kept between calls

@@ -116,6 +116,38 @@ __attribute__((always_inline)) inline void PairDot2(const double* x0, const doub
     std::memcpy(y1, reinterpret_cast<const double*>(&sums) + 2, 2 * sizeof(double));
 }
 
+// PairDot2 at two windows, xa and xb, against the same two rows: each row's loads serve four
+// windows.
+__attribute__((always_inline)) inline void PairDot2Twice(const double* xa0, const double* xa1,
+                                                         const double* xb0, const double* xb1,
+                                                         const double* ca, const double* cb, std::uint32_t n,
+                                                         double* ya0, double* ya1, double* yb0, double* yb1)
+{
+    V4 a0 = {}, a1 = {}, b0 = {}, b1 = {}, c0 = {}, c1 = {}, d0 = {}, d1 = {};
+    for (std::uint32_t k = 0; k < n; k += 4) {
+        const V4 p = XQ_V4_LOAD(ca + k);
+        const V4 q = XQ_V4_LOAD(cb + k);
+        const V4 u0 = XQ_V4_LOAD(xa0 + k);
+        const V4 u1 = XQ_V4_LOAD(xa1 + k);
+        a0 += u0 * p;
+        a1 += u1 * p;
+        b0 += u0 * q;
+        b1 += u1 * q;
+        const V4 v0 = XQ_V4_LOAD(xb0 + k);
+        const V4 v1 = XQ_V4_LOAD(xb1 + k);
+        c0 += v0 * p;
+        c1 += v1 * p;
+        d0 += v0 * q;
+        d1 += v1 * q;
+    }
+    const V4 first = XQ_V4_SUM4(a0, b0, a1, b1);
+    const V4 second = XQ_V4_SUM4(c0, d0, c1, d1);
+    std::memcpy(ya0, &first, 2 * sizeof(double));
+    std::memcpy(ya1, reinterpret_cast<const double*>(&first) + 2, 2 * sizeof(double));
+    std::memcpy(yb0, &second, 2 * sizeof(double));
+    std::memcpy(yb1, reinterpret_cast<const double*>(&second) + 2, 2 * sizeof(double));
+}
+
 __attribute__((always_inline)) inline void PairDot1(const double* x, const double* ca, const double* cb,
                                                     std::uint32_t n, double* y)
 {
@@ -165,6 +197,32 @@ __attribute__((always_inline)) inline std::uint32_t Run(const PolyphaseRun& run,
     std::int64_t p = position;
     std::uint32_t ph = phase;
     std::uint32_t o = 0;
+    if (run.pairTable != nullptr && run.period != 0 && run.channels == 2) {
+        // Two periods at a time: the pairs of the first and those a period later meet the same rows.
+        const std::uint32_t W = run.pairWidth;
+        const std::size_t copies = static_cast<std::size_t>(run.pairShifts) * W;
+        const std::uint32_t period = run.period;
+        const std::int64_t M = run.periodAdvance;
+        while (o + 2 * period <= maxOutputs && (!untilFull || p + 2 * M + T <= fill)) {
+            std::int64_t q = p;
+            std::uint32_t h = ph;
+            for (std::uint32_t i = 0; i < period; i += 2) {
+                const std::uint32_t shift = run.advance[h];
+                const std::uint32_t next = run.nextPhase[h];
+                const double* ca = run.pairTable + run.phaseRow[h] * copies;
+                const double* cb =
+                    run.pairTable + run.phaseRow[next] * copies + static_cast<std::size_t>(shift) * W;
+                const double* x0 = run.history + q;
+                const double* x1 = x0 + stride;
+                PairDot2Twice(x0, x1, x0 + M, x1 + M, ca, cb, W, outputs[0] + o + i, outputs[1] + o + i,
+                              outputs[0] + o + period + i, outputs[1] + o + period + i);
+                q += shift + run.advance[next];
+                h = run.nextPhase[next];
+            }
+            o += 2 * period;
+            p += 2 * M;
+        }
+    }
     if (run.pairTable != nullptr) {
         const std::uint32_t W = run.pairWidth;
         const std::size_t copies = static_cast<std::size_t>(run.pairShifts) * W;

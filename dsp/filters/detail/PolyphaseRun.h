@@ -24,6 +24,11 @@ struct PolyphaseRun {
     const double* pairTable = nullptr;
     std::uint32_t pairWidth = 0;
     std::uint32_t pairShifts = 0;
+    // Optional, with the pairs, where every output pairs and the rows repeat after an even number
+    // `period` of outputs (L), which advance `periodAdvance` frames (M): outputs a period apart
+    // then share each row's loads.
+    std::uint32_t period = 0;
+    std::uint32_t periodAdvance = 0;
     XqPlatform::Vector::Kernels kernels = XqPlatform::Vector::Kernels::Best;
 };
 

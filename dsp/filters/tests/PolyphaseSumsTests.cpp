@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -48,6 +49,10 @@ struct Fixture {
         }
         pairShifts = shifts;
         pairWidth = (used + shifts - 1 + 3) / 4 * 4;
+        // Every output pairs: outputs a period apart share the rows, as the engine has them.
+        const bool allPair =
+            std::all_of(advance.begin(), advance.end(), [&](std::uint32_t a) { return a < shifts; });
+        period = allPair && L % 2 == 0 ? L : 0;
         pairTable.assign(static_cast<std::size_t>(L) * shifts * pairWidth, 0.0);
         for (std::uint32_t k = 0; k < L; ++k) {
             for (std::uint32_t s = 0; s < shifts; ++s) {
@@ -69,6 +74,8 @@ struct Fixture {
                 pairTable.empty() ? nullptr : pairTable.data(),
                 pairWidth,
                 pairShifts,
+                period,
+                M,
                 kernels};
     }
     // How many outputs from (position, phase) on have windows that end inside `fill` frames.
@@ -105,7 +112,7 @@ struct Fixture {
     std::size_t stride;
     std::vector<double> table, history, pairTable;
     std::vector<std::uint32_t> advance, nextPhase, phaseRow;
-    std::uint32_t pairWidth = 0, pairShifts = 0;
+    std::uint32_t pairWidth = 0, pairShifts = 0, period = 0;
     Kernels kernels = Kernels::Best;
 };
 
