@@ -21,11 +21,60 @@ __attribute__((always_inline)) inline void MultiplyBins(const T* a, const T* b, 
     }
 }
 
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double V4 __attribute__((vector_size(32)));
+
+template <typename T> __attribute__((always_inline)) inline V4 Load4(const T* p)
+{
+    V4 v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+template <typename T> __attribute__((always_inline)) inline void Store4(T* p, V4 v)
+{
+    std::memcpy(p, &v, sizeof(v));
+}
+
+// dst = z * h over `bins` interleaved bins (an even count), h laid out per two bins as (re, im,
+// re, im) and then (-im, re, -im, re): each product is two multiply-adds against z's real and
+// imaginary parts.
+template <typename T>
+__attribute__((always_inline)) inline void MultiplyLaidOut(const T* z, const T* h, T* dst, std::uint32_t bins)
+{
+    std::uint32_t k = 0;
+    if constexpr (sizeof(T) == sizeof(double)) {
+        for (; 2 * k + 2 <= bins; ++k) {
+            const V4 u = Load4(z + 4 * k);
+            const V4 re = __builtin_shufflevector(u, u, 0, 0, 2, 2);
+            const V4 im = __builtin_shufflevector(u, u, 1, 1, 3, 3);
+            Store4(dst + 4 * k, Load4(h + 8 * k) * re + Load4(h + 8 * k + 4) * im);
+        }
+    }
+    for (; 2 * k + 2 <= bins; ++k) {
+        for (std::uint32_t b = 0; b < 2; ++b) {
+            const T re = z[4 * k + 2 * b];
+            const T im = z[4 * k + 2 * b + 1];
+            dst[4 * k + 2 * b] = h[8 * k + 2 * b] * re + h[8 * k + 4 + 2 * b] * im;
+            dst[4 * k + 2 * b + 1] = h[8 * k + 2 * b + 1] * re + h[8 * k + 4 + 2 * b + 1] * im;
+        }
+    }
+}
+
 // Two channels into one complex signal, and back out of it.
 template <typename T>
 __attribute__((always_inline)) inline void InterleaveBody(const T* re, const T* im, T* dst, std::uint32_t n)
 {
-    for (std::uint32_t i = 0; i < n; ++i) {
+    std::uint32_t i = 0;
+    if constexpr (sizeof(T) == sizeof(double)) {
+        for (; i + 4 <= n; i += 4) {
+            const V4 r = Load4(re + i);
+            const V4 m = Load4(im + i);
+            Store4(dst + 2 * i, __builtin_shufflevector(r, m, 0, 4, 1, 5));
+            Store4(dst + 2 * i + 4, __builtin_shufflevector(r, m, 2, 6, 3, 7));
+        }
+    }
+    for (; i < n; ++i) {
         dst[2 * i] = re[i];
         dst[2 * i + 1] = im[i];
     }
@@ -34,7 +83,16 @@ __attribute__((always_inline)) inline void InterleaveBody(const T* re, const T* 
 template <typename T>
 __attribute__((always_inline)) inline void DeinterleaveBody(const T* src, T* re, T* im, std::uint32_t n)
 {
-    for (std::uint32_t i = 0; i < n; ++i) {
+    std::uint32_t i = 0;
+    if constexpr (sizeof(T) == sizeof(double)) {
+        for (; i + 4 <= n; i += 4) {
+            const V4 a = Load4(src + 2 * i);
+            const V4 b = Load4(src + 2 * i + 4);
+            Store4(re + i, __builtin_shufflevector(a, b, 0, 2, 4, 6));
+            Store4(im + i, __builtin_shufflevector(a, b, 1, 3, 5, 7));
+        }
+    }
+    for (; i < n; ++i) {
         re[i] = src[2 * i];
         im[i] = src[2 * i + 1];
     }
@@ -48,6 +106,17 @@ template <typename T> XQ_CONV_WIDE void MultiplyWide(const T* a, const T* b, T* 
 template <typename T> void MultiplyBaseline(const T* a, const T* b, T* dst, std::uint32_t bins)
 {
     MultiplyBins(a, b, dst, bins);
+}
+
+template <typename T>
+XQ_CONV_WIDE void MultiplyLaidOutWide(const T* z, const T* h, T* dst, std::uint32_t bins)
+{
+    MultiplyLaidOut(z, h, dst, bins);
+}
+
+template <typename T> void MultiplyLaidOutBaseline(const T* z, const T* h, T* dst, std::uint32_t bins)
+{
+    MultiplyLaidOut(z, h, dst, bins);
 }
 
 template <typename T> XQ_CONV_WIDE void InterleaveWide(const T* re, const T* im, T* dst, std::uint32_t n)
@@ -73,6 +142,11 @@ template <typename T> void DeinterleaveBaseline(const T* src, T* re, T* im, std:
 template <typename T> void Multiply(bool wide, const T* a, const T* b, T* dst, std::uint32_t bins)
 {
     wide ? MultiplyWide(a, b, dst, bins) : MultiplyBaseline(a, b, dst, bins);
+}
+
+template <typename T> void MultiplyByLaidOut(bool wide, const T* z, const T* h, T* dst, std::uint32_t bins)
+{
+    wide ? MultiplyLaidOutWide(z, h, dst, bins) : MultiplyLaidOutBaseline(z, h, dst, bins);
 }
 
 template <typename T> void Interleave(bool wide, const T* re, const T* im, T* dst, std::uint32_t n)
@@ -157,20 +231,22 @@ void Conv<T>::SetFilter(std::uint32_t index, const T* coefficients, std::uint32_
     m_fft->Forward(m_timeBuffer.data(), m_filterSpectra[index].data());
     m_spectrumBuffer.resize(n + 2);
 
-    // The real filter's whole spectrum: bins above N / 2 are the conjugates of those below.
+    // The real filter's whole spectrum (bins above N / 2 are the conjugates of those below), laid
+    // out for MultiplyLaidOut.
     m_pairSpectra.resize(numFilters);
     for (auto& spectrum : m_pairSpectra) {
-        spectrum.resize(2 * static_cast<std::size_t>(n));
+        spectrum.resize(4 * static_cast<std::size_t>(n));
     }
     const T* half = m_filterSpectra[index].data();
     T* whole = m_pairSpectra[index].data();
-    for (std::uint32_t k = 0; k <= n / 2; ++k) {
-        whole[2 * k] = half[2 * k];
-        whole[2 * k + 1] = half[2 * k + 1];
-    }
-    for (std::uint32_t k = n / 2 + 1; k < n; ++k) {
-        whole[2 * k] = half[2 * (n - k)];
-        whole[2 * k + 1] = -half[2 * (n - k) + 1];
+    for (std::uint32_t k = 0; k < n; ++k) {
+        const T re = k <= n / 2 ? half[2 * k] : half[2 * (n - k)];
+        const T im = k <= n / 2 ? half[2 * k + 1] : -half[2 * (n - k) + 1];
+        T* at = whole + 8 * static_cast<std::size_t>(k / 2) + 2 * (k % 2);
+        at[0] = re;
+        at[1] = im;
+        at[4] = -im;
+        at[5] = re;
     }
     m_pairSpectrum.resize(2 * static_cast<std::size_t>(n));
     m_pairProduct.resize(2 * static_cast<std::size_t>(n));
@@ -210,7 +286,8 @@ void Conv<T>::ProcessPair(const T* const* input, std::uint32_t numFrames, T* con
         std::fill(history + 2 * (keep + m), history + 2 * static_cast<std::size_t>(n), T(0));
         m_complexFft->Forward(AsComplex<T>(history), AsComplex(m_pairSpectrum.data()));
         for (std::uint32_t filter = 0; filter < count; ++filter) {
-            Multiply(wide, m_pairSpectrum.data(), m_pairSpectra[filter].data(), m_pairProduct.data(), n);
+            MultiplyByLaidOut(wide, m_pairSpectrum.data(), m_pairSpectra[filter].data(), m_pairProduct.data(),
+                              n);
             m_complexFft->Inverse(AsComplex<T>(m_pairProduct.data()), AsComplex(m_pairTime.data()));
             T* re = separateTables ? outputs[filter][c] : outputs[0][c + filter * m_numChannels];
             T* im = separateTables ? outputs[filter][c + 1] : outputs[0][c + 1 + filter * m_numChannels];

@@ -64,8 +64,8 @@ private:
     IPP::Vector<T> m_inputSpectrum;
     std::vector<IPP::Vector<T>> m_histories;
     std::unique_ptr<FFTImpl<T>> m_fft;
-    // The paired path: each filter's whole spectrum (N complex bins), and per pair of channels
-    // their histories interleaved, which hold the state while m_paired is set.
+    // The paired path: each filter's whole spectrum (N complex bins, laid out for the products), and per pair
+    // of channels their histories interleaved, which hold the state while m_paired is set.
     std::vector<IPP::Vector<T>> m_pairSpectra;
     std::vector<IPP::Vector<T>> m_pairHistories;
     IPP::Vector<T> m_pairSpectrum;
