@@ -324,18 +324,9 @@ namespace {
 #define XQ_NARROW_AVX2 __attribute__((target("avx2")))
 
 // Narrow4 in AVX2 instructions, the same operations on the same values (no fused multiply-adds):
-// the draws' halves come apart in one permutation, each converts exactly through a double whose
-// narrowing rounds once as the integer's conversion does, and the rounding error is scaled by f's
-// exponent directly (f - x is exact, as mf - xs is); the draws' 2^-32 goes into the step. Powers of
-// two all, so every product is the one Narrow4 rounds.
-XQ_NARROW_AVX2 __attribute__((always_inline)) inline __m256d ExactDraws(__m128i u)
-{
-    const __m256i magic = _mm256_set1_epi64x(0x4330000000000000ll);
-    const __m256d exact = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_cvtepu32_epi64(u), magic)),
-                                        _mm256_set1_pd(0x1p52));
-    return _mm256_cvtps_pd(_mm256_cvtpd_ps(exact));
-}
-
+// the draws' halves come apart in one permutation and round to floats eight at a time, and the
+// rounding error is scaled by f's exponent directly (f - x is exact, as mf - xs is); the draws'
+// 2^-32 goes into the step. Powers of two all, so every product is the one Narrow4 rounds.
 XQ_NARROW_AVX2 __attribute__((always_inline)) inline __m128 Narrow4Avx2(const double* source,
                                                                         const uint32_t* draws, __m256d& all)
 {
@@ -359,8 +350,11 @@ XQ_NARROW_AVX2 __attribute__((always_inline)) inline __m128 Narrow4Avx2(const do
     const __m256i pairs =
         _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(draws)),
                                     _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
-    const __m256d du = _mm256_sub_pd(ExactDraws(_mm256_extracti128_si256(pairs, 1)),
-                                     ExactDraws(_mm256_castsi256_si128(pairs)));
+    const __m256 rounded = _mm256_add_ps(
+        _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(pairs, 16)), _mm256_set1_ps(65536.0f)),
+        _mm256_cvtepi32_ps(_mm256_and_si256(pairs, _mm256_set1_epi32(0xFFFF))));
+    const __m256d du = _mm256_sub_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(rounded, 1)),
+                                     _mm256_cvtps_pd(_mm256_castps256_ps128(rounded)));
     return _mm256_cvtpd_ps(_mm256_add_pd(x, _mm256_mul_pd(_mm256_mul_pd(du, step), amplitude)));
 }
 
