@@ -1,6 +1,7 @@
 #include "dsp/filters/XqResamplerImpl.h"
 
 #include "dsp/filters/ResamplerFilterDesign.h"
+#include "dsp/filters/detail/DoubleVector4.h"
 #include "dsp/filters/detail/PolyphaseRun.h"
 
 #include <algorithm>
@@ -147,6 +148,49 @@ std::optional<PairPlan> PlanPairs(std::uint64_t L, std::uint64_t M, std::uint64_
         }
     }
     return std::nullopt;
+}
+
+// The engine's copies between its stages, four values a step.
+void Interleave(const double* even, const double* odd, double* dst, std::uint32_t n)
+{
+    using detail::V4;
+    std::uint32_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        const V4 e = XQ_V4_LOAD(even + j);
+        const V4 o = XQ_V4_LOAD(odd + j);
+        XQ_V4_STORE(dst + 2 * j, __builtin_shufflevector(e, o, 0, 4, 1, 5));
+        XQ_V4_STORE(dst + 2 * j + 4, __builtin_shufflevector(e, o, 2, 6, 3, 7));
+    }
+    for (; j < n; ++j) {
+        dst[2 * j] = even[j];
+        dst[2 * j + 1] = odd[j];
+    }
+}
+
+void Scale(const double* x, double gain, double* dst, std::uint32_t n)
+{
+    using detail::V4;
+    std::uint32_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        XQ_V4_STORE(dst + j, XQ_V4_LOAD(x + j) * gain);
+    }
+    for (; j < n; ++j) {
+        dst[j] = gain * x[j];
+    }
+}
+
+void Widen(const float* x, double* dst, std::uint32_t n)
+{
+    typedef float F4 __attribute__((vector_size(16)));
+    std::uint32_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        F4 f;
+        std::memcpy(&f, x + j, sizeof(f));
+        XQ_V4_STORE(dst + j, __builtin_convertvector(f, detail::V4));
+    }
+    for (; j < n; ++j) {
+        dst[j] = x[j];
+    }
 }
 
 // Taps per row up to the last one that is not zero in some row.
@@ -815,9 +859,7 @@ void XqResamplerImpl::Process(const double* const* inputs, double* const* output
                 double* line = m_d.delayLine.Channel(c);
                 double* out = tables[m_d.delayPhase][c];
                 std::memcpy(line + delay, inputs[c], sizeof(double) * m_blockSize);
-                for (std::uint32_t j = 0; j < m_blockSize; ++j) {
-                    out[j] = m_d.delayGain * line[j];
-                }
+                Scale(line, m_d.delayGain, out, m_blockSize);
                 std::memmove(line, line + m_blockSize, sizeof(double) * delay);
             }
         }
@@ -828,12 +870,7 @@ void XqResamplerImpl::Process(const double* const* inputs, double* const* output
         for (std::uint32_t c = 0; c < m_channels; ++c) {
             double* buffer =
                 copies ? m_d.firstStagePointers[c] : second.m_d.history.Channel(c) + second.m_historyFill;
-            const double* even = tables[0][c];
-            const double* odd = tables[1][c];
-            for (std::uint32_t j = 0; j < m_blockSize; ++j) {
-                buffer[2 * j] = even[j];
-                buffer[2 * j + 1] = odd[j];
-            }
+            Interleave(tables[0][c], tables[1][c], buffer, m_blockSize);
         }
         if (copies) {
             second.Process(m_d.firstStagePointers.data(), outputs);
@@ -891,10 +928,7 @@ void XqResamplerImpl::Process(const float* const* inputs, float* const* outputs)
     for (std::uint32_t c = 0; c < m_channels; ++c) {
         double* dst = m_d.twoStage ? m_d.inputScratch.Channel(c)
                                    : widened.m_d.history.Channel(c) + widened.m_historyFill;
-        const float* src = inputs[c];
-        for (std::uint32_t j = 0; j < inputFrames; ++j) {
-            dst[j] = src[j];
-        }
+        Widen(inputs[c], dst, inputFrames);
     }
     if (single) {
         RunSingleStage(nullptr, m_d.outputPointers.data());
