@@ -7,7 +7,7 @@ namespace DSP {
 
 namespace {
 
-#define XQ_CONV_WIDE __attribute__((target("arch=x86-64-v3")))
+#define XQ_CONV_WIDE __attribute__((target("avx2,fma")))
 
 // Complex products over `bins` interleaved bins: dst = a * b (dst may be a).
 template <typename T>

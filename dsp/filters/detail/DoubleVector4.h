@@ -8,7 +8,7 @@
 
 // The AVX2/FMA build of a kernel, beside its baseline build; XqPlatform::Vector::UsesAvx2 chooses
 // at each call.
-#define XQ_RESAMPLER_WIDE __attribute__((target("arch=x86-64-v3")))
+#define XQ_RESAMPLER_WIDE __attribute__((target("avx2,fma")))
 
 namespace XqResampler::detail {
 
