@@ -1,5 +1,7 @@
 #include "XqBase/Util/SampleConversion.h"
 
+#include <immintrin.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -317,20 +319,91 @@ __attribute__((always_inline)) inline void DrawPairs(Xoshiro128PlusState& state,
 
 } // namespace
 
-// The ifunc resolver of a cloned function runs before ThreadSanitizer's runtime is ready, so
-// sanitized thread builds keep the baseline version only.
-#if defined(__SANITIZE_THREAD__)
-#define XQ_NARROW_CLONES
-#else
-#define XQ_NARROW_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#endif
+namespace {
+
+#define XQ_NARROW_AVX2 __attribute__((target("avx2")))
+
+// Narrow4 in AVX2 instructions, the same operations on the same values (no fused multiply-adds):
+// the draws' halves come apart in one permutation and round to floats eight at a time, and the
+// rounding error is scaled by f's exponent directly (f - x is exact, as mf - xs is); the draws'
+// 2^-32 goes into the step. Powers of two all, so every product is the one Narrow4 rounds.
+XQ_NARROW_AVX2 __attribute__((always_inline)) inline __m128 Narrow4Avx2(const double* source,
+                                                                        const uint32_t* draws, __m256d& all)
+{
+    const __m256d x = _mm256_loadu_pd(source);
+    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+    const __m256d magnitude = _mm256_and_pd(x, absMask);
+    all =
+        _mm256_and_pd(all, _mm256_and_pd(_mm256_cmp_pd(magnitude, _mm256_set1_pd(1e-30), _CMP_GT_OQ),
+                                         _mm256_cmp_pd(magnitude, _mm256_set1_pd(kFloatLimit), _CMP_LT_OQ)));
+    const __m128 f = _mm256_cvtpd_ps(x);
+    const __m256i biased =
+        _mm256_cvtepu32_epi64(_mm_and_si128(_mm_srli_epi32(_mm_castps_si128(f), 23), _mm_set1_epi32(0xFF)));
+    // e = biased - 126: 2^-e and 2^(e - 24 - 32).
+    const __m256d inverse =
+        _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_sub_epi64(_mm256_set1_epi64x(1149), biased), 52));
+    const __m256d step =
+        _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_add_epi64(biased, _mm256_set1_epi64x(841)), 52));
+    const __m256d d = _mm256_and_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_cvtps_pd(f), x), inverse), absMask);
+    const __m256d amplitude =
+        _mm256_add_pd(_mm256_set1_pd(0.56), _mm256_mul_pd(_mm256_set1_pd(23000000.0), d));
+    const __m256i pairs =
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(draws)),
+                                    _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+    const __m256 rounded = _mm256_add_ps(
+        _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(pairs, 16)), _mm256_set1_ps(65536.0f)),
+        _mm256_cvtepi32_ps(_mm256_and_si256(pairs, _mm256_set1_epi32(0xFFFF))));
+    const __m256d du = _mm256_sub_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(rounded, 1)),
+                                     _mm256_cvtps_pd(_mm256_castps256_ps128(rounded)));
+    return _mm256_cvtpd_ps(_mm256_add_pd(x, _mm256_mul_pd(_mm256_mul_pd(du, step), amplitude)));
+}
+
+// What follows a chunk's vector pass: its last values one at a time, or, where a value draws
+// nothing, the whole chunk again one value at a time.
+__attribute__((always_inline)) inline void FinishChunk(Xoshiro128PlusState& state,
+                                                       const Xoshiro128PlusState& before, const double* x,
+                                                       float* y, const uint32_t* draws, uint32_t j,
+                                                       uint32_t n, bool drawn)
+{
+    for (; j < n && drawn; ++j) {
+        drawn = Draws(x[j]);
+        y[j] = !drawn ? 0.0f
+                      : NarrowWithDraws(x[j], static_cast<float>(draws[2 * j]) * 2.3283064365386963e-10f,
+                                        static_cast<float>(draws[2 * j + 1]) * 2.3283064365386963e-10f);
+    }
+    if (!drawn) {
+        state = before;
+        for (j = 0; j < n; ++j) {
+            y[j] = DitheredNarrow(state, x[j]);
+        }
+    }
+}
+
+constexpr uint32_t kChunk = 256;
+
+XQ_NARROW_AVX2 void NarrowBlockAvx2(Xoshiro128PlusState& state, const double* source, float* destination,
+                                    uint32_t count)
+{
+    uint32_t draws[2 * kChunk];
+    for (uint32_t start = 0; start < count; start += kChunk) {
+        const uint32_t n = count - start < kChunk ? count - start : kChunk;
+        const double* x = source + start;
+        float* y = destination + start;
+        const Xoshiro128PlusState before = state;
+        DrawPairs(state, draws, n);
+        __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+        uint32_t j = 0;
+        for (; j + 4 <= n; j += 4) {
+            _mm_storeu_ps(y + j, Narrow4Avx2(x + j, draws + 2 * j, all));
+        }
+        FinishChunk(state, before, x, y, draws, j, n, _mm256_movemask_pd(all) == 15);
+    }
+}
 
 // A chunk's draws come first, as if every value drew, lanes of the generator side by side; then the
 // arithmetic runs four wide. A chunk with a value that draws nothing is redone one value at a time.
-XQ_NARROW_CLONES void DitheredNarrowBlock(Xoshiro128PlusState& state, const double* source, float* destination,
-                                          uint32_t count)
+void NarrowBlockBaseline(Xoshiro128PlusState& state, const double* source, float* destination, uint32_t count)
 {
-    constexpr uint32_t kChunk = 256;
     uint32_t draws[2 * kChunk];
     for (uint32_t start = 0; start < count; start += kChunk) {
         const uint32_t n = count - start < kChunk ? count - start : kChunk;
@@ -344,18 +417,19 @@ XQ_NARROW_CLONES void DitheredNarrowBlock(Xoshiro128PlusState& state, const doub
             const F4 r = Narrow4(x + j, draws + 2 * j, all);
             std::memcpy(y + j, &r, sizeof(r));
         }
-        bool drawn = (all[0] & all[1] & all[2] & all[3]) != 0;
-        for (; j < n && drawn; ++j) {
-            drawn = Draws(x[j]);
-            y[j] = !drawn ? 0.0f : NarrowWithDraws(x[j], static_cast<float>(draws[2 * j]) * 2.3283064365386963e-10f,
-                                   static_cast<float>(draws[2 * j + 1]) * 2.3283064365386963e-10f);
-        }
-        if (!drawn) {
-            state = before;
-            for (j = 0; j < n; ++j) {
-                y[j] = DitheredNarrow(state, x[j]);
-            }
-        }
+        FinishChunk(state, before, x, y, draws, j, n, (all[0] & all[1] & all[2] & all[3]) != 0);
+    }
+}
+
+} // namespace
+
+void DitheredNarrowBlock(Xoshiro128PlusState& state, const double* source, float* destination, uint32_t count,
+                         XqPlatform::Vector::Kernels kernels)
+{
+    if (XqPlatform::Vector::UsesAvx2(kernels)) {
+        NarrowBlockAvx2(state, source, destination, count);
+    } else {
+        NarrowBlockBaseline(state, source, destination, count);
     }
 }
 

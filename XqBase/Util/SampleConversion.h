@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/vector/CpuFeatures.h"
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -92,6 +94,9 @@ inline float DitheredNarrow(Xoshiro128PlusState& state, double x)
 
 // DitheredNarrow on each of count values in order, on one state: the same floats and the same state
 // afterwards, several values per instruction where a run of values all draw dither.
-void DitheredNarrowBlock(Xoshiro128PlusState& state, const double* source, float* destination, uint32_t count);
+// Built for AVX2 as well, which runs where the processor has it unless `kernels` asks for the
+// baseline build.
+void DitheredNarrowBlock(Xoshiro128PlusState& state, const double* source, float* destination, uint32_t count,
+                         XqPlatform::Vector::Kernels kernels = XqPlatform::Vector::Kernels::Best);
 
 } // namespace Util

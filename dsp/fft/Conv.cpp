@@ -7,15 +7,166 @@ namespace DSP {
 
 namespace {
 
-// Complex product of two CCS spectra over `bins` bins: dst *= src.
-template <typename T> void MultiplySpectra(const T* src, T* dst, std::uint32_t bins)
+#define XQ_CONV_WIDE __attribute__((target("avx2,fma")))
+
+// Complex products over `bins` interleaved bins: dst = a * b (dst may be a).
+template <typename T>
+__attribute__((always_inline)) inline void MultiplyBins(const T* a, const T* b, T* dst, std::uint32_t bins)
 {
     for (std::uint32_t k = 0; k < bins; ++k) {
-        const T re = dst[2 * k] * src[2 * k] - dst[2 * k + 1] * src[2 * k + 1];
-        const T im = dst[2 * k] * src[2 * k + 1] + dst[2 * k + 1] * src[2 * k];
+        const T re = a[2 * k] * b[2 * k] - a[2 * k + 1] * b[2 * k + 1];
+        const T im = a[2 * k] * b[2 * k + 1] + a[2 * k + 1] * b[2 * k];
         dst[2 * k] = re;
         dst[2 * k + 1] = im;
     }
+}
+
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double V4 __attribute__((vector_size(32)));
+
+template <typename T> __attribute__((always_inline)) inline V4 Load4(const T* p)
+{
+    V4 v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+template <typename T> __attribute__((always_inline)) inline void Store4(T* p, V4 v)
+{
+    std::memcpy(p, &v, sizeof(v));
+}
+
+// dst = z * h over `bins` interleaved bins (an even count), h laid out per two bins as (re, im,
+// re, im) and then (-im, re, -im, re): each product is two multiply-adds against z's real and
+// imaginary parts.
+template <typename T>
+__attribute__((always_inline)) inline void MultiplyLaidOut(const T* z, const T* h, T* dst, std::uint32_t bins)
+{
+    std::uint32_t k = 0;
+    if constexpr (sizeof(T) == sizeof(double)) {
+        for (; 2 * k + 2 <= bins; ++k) {
+            const V4 u = Load4(z + 4 * k);
+            const V4 re = __builtin_shufflevector(u, u, 0, 0, 2, 2);
+            const V4 im = __builtin_shufflevector(u, u, 1, 1, 3, 3);
+            Store4(dst + 4 * k, Load4(h + 8 * k) * re + Load4(h + 8 * k + 4) * im);
+        }
+    }
+    for (; 2 * k + 2 <= bins; ++k) {
+        for (std::uint32_t b = 0; b < 2; ++b) {
+            const T re = z[4 * k + 2 * b];
+            const T im = z[4 * k + 2 * b + 1];
+            dst[4 * k + 2 * b] = h[8 * k + 2 * b] * re + h[8 * k + 4 + 2 * b] * im;
+            dst[4 * k + 2 * b + 1] = h[8 * k + 2 * b + 1] * re + h[8 * k + 4 + 2 * b + 1] * im;
+        }
+    }
+}
+
+// Two channels into one complex signal, and back out of it.
+template <typename T>
+__attribute__((always_inline)) inline void InterleaveBody(const T* re, const T* im, T* dst, std::uint32_t n)
+{
+    std::uint32_t i = 0;
+    if constexpr (sizeof(T) == sizeof(double)) {
+        for (; i + 4 <= n; i += 4) {
+            const V4 r = Load4(re + i);
+            const V4 m = Load4(im + i);
+            Store4(dst + 2 * i, __builtin_shufflevector(r, m, 0, 4, 1, 5));
+            Store4(dst + 2 * i + 4, __builtin_shufflevector(r, m, 2, 6, 3, 7));
+        }
+    }
+    for (; i < n; ++i) {
+        dst[2 * i] = re[i];
+        dst[2 * i + 1] = im[i];
+    }
+}
+
+template <typename T>
+__attribute__((always_inline)) inline void DeinterleaveBody(const T* src, T* re, T* im, std::uint32_t n)
+{
+    std::uint32_t i = 0;
+    if constexpr (sizeof(T) == sizeof(double)) {
+        for (; i + 4 <= n; i += 4) {
+            const V4 a = Load4(src + 2 * i);
+            const V4 b = Load4(src + 2 * i + 4);
+            Store4(re + i, __builtin_shufflevector(a, b, 0, 2, 4, 6));
+            Store4(im + i, __builtin_shufflevector(a, b, 1, 3, 5, 7));
+        }
+    }
+    for (; i < n; ++i) {
+        re[i] = src[2 * i];
+        im[i] = src[2 * i + 1];
+    }
+}
+
+template <typename T> XQ_CONV_WIDE void MultiplyWide(const T* a, const T* b, T* dst, std::uint32_t bins)
+{
+    MultiplyBins(a, b, dst, bins);
+}
+
+template <typename T> void MultiplyBaseline(const T* a, const T* b, T* dst, std::uint32_t bins)
+{
+    MultiplyBins(a, b, dst, bins);
+}
+
+template <typename T>
+XQ_CONV_WIDE void MultiplyLaidOutWide(const T* z, const T* h, T* dst, std::uint32_t bins)
+{
+    MultiplyLaidOut(z, h, dst, bins);
+}
+
+template <typename T> void MultiplyLaidOutBaseline(const T* z, const T* h, T* dst, std::uint32_t bins)
+{
+    MultiplyLaidOut(z, h, dst, bins);
+}
+
+template <typename T> XQ_CONV_WIDE void InterleaveWide(const T* re, const T* im, T* dst, std::uint32_t n)
+{
+    InterleaveBody(re, im, dst, n);
+}
+
+template <typename T> void InterleaveBaseline(const T* re, const T* im, T* dst, std::uint32_t n)
+{
+    InterleaveBody(re, im, dst, n);
+}
+
+template <typename T> XQ_CONV_WIDE void DeinterleaveWide(const T* src, T* re, T* im, std::uint32_t n)
+{
+    DeinterleaveBody(src, re, im, n);
+}
+
+template <typename T> void DeinterleaveBaseline(const T* src, T* re, T* im, std::uint32_t n)
+{
+    DeinterleaveBody(src, re, im, n);
+}
+
+template <typename T> void Multiply(bool wide, const T* a, const T* b, T* dst, std::uint32_t bins)
+{
+    wide ? MultiplyWide(a, b, dst, bins) : MultiplyBaseline(a, b, dst, bins);
+}
+
+template <typename T> void MultiplyByLaidOut(bool wide, const T* z, const T* h, T* dst, std::uint32_t bins)
+{
+    wide ? MultiplyLaidOutWide(z, h, dst, bins) : MultiplyLaidOutBaseline(z, h, dst, bins);
+}
+
+template <typename T> void Interleave(bool wide, const T* re, const T* im, T* dst, std::uint32_t n)
+{
+    wide ? InterleaveWide(re, im, dst, n) : InterleaveBaseline(re, im, dst, n);
+}
+
+template <typename T> void Deinterleave(bool wide, const T* src, T* re, T* im, std::uint32_t n)
+{
+    wide ? DeinterleaveWide(src, re, im, n) : DeinterleaveBaseline(src, re, im, n);
+}
+
+template <typename T> XqPlatform::Vector::Complex<T>* AsComplex(T* values)
+{
+    return reinterpret_cast<XqPlatform::Vector::Complex<T>*>(values);
+}
+
+template <typename T> const XqPlatform::Vector::Complex<T>* AsComplex(const T* values)
+{
+    return reinterpret_cast<const XqPlatform::Vector::Complex<T>*>(values);
 }
 
 } // namespace
@@ -28,6 +179,11 @@ template <typename T> void Conv<T>::SetChannels(std::uint32_t numChannels)
     for (auto& history : m_histories) {
         history.assign(length, T(0));
     }
+    m_pairHistories.resize(numChannels / 2);
+    for (auto& history : m_pairHistories) {
+        history.assign(2 * length, T(0));
+    }
+    m_paired = false;
 }
 
 template <typename T>
@@ -53,11 +209,17 @@ void Conv<T>::SetFilter(std::uint32_t index, const T* coefficients, std::uint32_
         m_fftSize = n;
         m_hop = n - length + 1;
         m_fft = std::make_unique<FFTImpl<T>>(n);
+        m_complexFft = std::make_unique<ComplexFFT>(0, n);
     }
     const std::uint32_t n = m_fftSize;
     for (auto& history : m_histories) {
         history.assign(n, T(0));
     }
+    m_pairHistories.resize(m_numChannels / 2);
+    for (auto& history : m_pairHistories) {
+        history.assign(2 * static_cast<std::size_t>(n), T(0));
+    }
+    m_paired = false;
     m_timeBuffer.resize(n);
     m_filterSpectra.resize(numFilters);
     for (auto& spectrum : m_filterSpectra) {
@@ -68,6 +230,72 @@ void Conv<T>::SetFilter(std::uint32_t index, const T* coefficients, std::uint32_
     std::copy(coefficients, coefficients + length, m_timeBuffer.begin());
     m_fft->Forward(m_timeBuffer.data(), m_filterSpectra[index].data());
     m_spectrumBuffer.resize(n + 2);
+
+    // The real filter's whole spectrum (bins above N / 2 are the conjugates of those below), laid
+    // out for MultiplyLaidOut.
+    m_pairSpectra.resize(numFilters);
+    for (auto& spectrum : m_pairSpectra) {
+        spectrum.resize(4 * static_cast<std::size_t>(n));
+    }
+    const T* half = m_filterSpectra[index].data();
+    T* whole = m_pairSpectra[index].data();
+    for (std::uint32_t k = 0; k < n; ++k) {
+        const T re = k <= n / 2 ? half[2 * k] : half[2 * (n - k)];
+        const T im = k <= n / 2 ? half[2 * k + 1] : -half[2 * (n - k) + 1];
+        T* at = whole + 8 * static_cast<std::size_t>(k / 2) + 2 * (k % 2);
+        at[0] = re;
+        at[1] = im;
+        at[4] = -im;
+        at[5] = re;
+    }
+    m_pairSpectrum.resize(2 * static_cast<std::size_t>(n));
+    m_pairProduct.resize(2 * static_cast<std::size_t>(n));
+    m_pairTime.resize(2 * static_cast<std::size_t>(n));
+}
+
+template <typename T> void Conv<T>::UsePairedHistories(bool paired)
+{
+    if (paired == m_paired) {
+        return;
+    }
+    const bool wide = XqPlatform::Vector::UsesAvx2(m_kernels);
+    for (std::size_t p = 0; p < m_pairHistories.size(); ++p) {
+        T* re = m_histories[2 * p].data();
+        T* im = m_histories[2 * p + 1].data();
+        if (paired) {
+            Interleave(wide, re, im, m_pairHistories[p].data(), m_fftSize);
+        } else {
+            Deinterleave(wide, m_pairHistories[p].data(), re, im, m_fftSize);
+        }
+    }
+    m_paired = paired;
+}
+
+template <typename T>
+void Conv<T>::ProcessPair(const T* const* input, std::uint32_t numFrames, T* const* const* outputs,
+                          std::uint32_t outputOffset, std::uint32_t c, std::uint32_t count,
+                          bool separateTables)
+{
+    const std::uint32_t n = m_fftSize;
+    const std::uint32_t keep = n - m_hop;
+    T* history = m_pairHistories[c / 2].data();
+    const bool wide = XqPlatform::Vector::UsesAvx2(m_kernels);
+    for (std::uint32_t start = 0; start < numFrames; start += m_hop) {
+        const std::uint32_t m = std::min(m_hop, numFrames - start);
+        Interleave(wide, input[c] + start, input[c + 1] + start, history + 2 * keep, m);
+        std::fill(history + 2 * (keep + m), history + 2 * static_cast<std::size_t>(n), T(0));
+        m_complexFft->Forward(AsComplex<T>(history), AsComplex(m_pairSpectrum.data()));
+        for (std::uint32_t filter = 0; filter < count; ++filter) {
+            MultiplyByLaidOut(wide, m_pairSpectrum.data(), m_pairSpectra[filter].data(), m_pairProduct.data(),
+                              n);
+            m_complexFft->Inverse(AsComplex<T>(m_pairProduct.data()), AsComplex(m_pairTime.data()));
+            T* re = separateTables ? outputs[filter][c] : outputs[0][c + filter * m_numChannels];
+            T* im = separateTables ? outputs[filter][c + 1] : outputs[0][c + 1 + filter * m_numChannels];
+            Deinterleave(wide, m_pairTime.data() + 2 * static_cast<std::size_t>(keep),
+                         re + outputOffset + start, im + outputOffset + start, m);
+        }
+        std::memmove(history, history + 2 * static_cast<std::size_t>(m), sizeof(T) * 2 * keep);
+    }
 }
 
 template <typename T> void Conv<T>::Hop(std::uint32_t filter, std::uint32_t m, bool fromInputSpectrum, T* out)
@@ -76,7 +304,8 @@ template <typename T> void Conv<T>::Hop(std::uint32_t filter, std::uint32_t m, b
     if (fromInputSpectrum) {
         std::copy(m_inputSpectrum.begin(), m_inputSpectrum.end(), m_spectrumBuffer.begin());
     }
-    MultiplySpectra(m_filterSpectra[filter].data(), m_spectrumBuffer.data(), bins);
+    Multiply(XqPlatform::Vector::UsesAvx2(m_kernels), m_spectrumBuffer.data(), m_filterSpectra[filter].data(),
+             m_spectrumBuffer.data(), bins);
     m_fft->Inverse(m_spectrumBuffer.data(), m_timeBuffer.data());
     std::memcpy(out, m_timeBuffer.data() + (m_fftSize - m_hop), sizeof(T) * m);
 }
@@ -90,7 +319,13 @@ void Conv<T>::Process(const T* const* input, std::uint32_t numFrames, T* const* 
     }
     const auto numFilters = static_cast<std::uint32_t>(m_filters.size());
     const std::uint32_t keep = m_fftSize - m_hop; // L - 1
-    for (std::uint32_t c = 0; c < m_numChannels; ++c) {
+    const bool paired = mode != 1 && mode != 3 && m_complexFft && m_complexFft->IsValid();
+    UsePairedHistories(paired);
+    std::uint32_t c = 0;
+    for (; paired && c + 2 <= m_numChannels; c += 2) {
+        ProcessPair(input, numFrames, outputs, outputOffset, c, mode == 0 ? 1 : numFilters, separateTables);
+    }
+    for (; c < m_numChannels; ++c) {
         T* history = m_histories[c].data();
         std::uint32_t first = 0;
         std::uint32_t count = 1;

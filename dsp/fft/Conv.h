@@ -2,16 +2,20 @@
 
 #include "dsp/fft/FFTImpl.h"
 #include "dsp/fft/IPPVector.h"
+#include "platform/vector/CpuFeatures.h"
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace DSP {
 
 // Multichannel, multi-filter convolver by overlap-save with one transform per hop, for filters of
-// moderate length; no latency. SetChannels / SetFilter allocate (owner's set-up, never while a
-// Process runs); Process: one thread, no allocation, no lock. T is float or double.
+// moderate length; no latency. Where every channel meets the same filters (modes 0 and 2), two
+// channels share one complex transform, one as its real part and one as its imaginary part.
+// SetChannels / SetFilter allocate (owner's set-up, never while a Process runs); Process: one
+// thread, no allocation, no lock. T is float or double.
 template <typename T> class Conv {
 public:
     virtual ~Conv() = default;
@@ -22,6 +26,8 @@ public:
     void SetFilter(std::uint32_t index, const T* coefficients, std::uint32_t numFilters,
                    std::uint32_t length);
     void SetBlockSize(std::uint32_t blockSize) { m_blockSize = blockSize; }
+    // The build of the spectral products and copies (AVX2 where the processor has it by default).
+    void SetKernels(XqPlatform::Vector::Kernels kernels) { m_kernels = kernels; }
 
     // mode 0: filter 0 on every channel; 1: filter c on channel c; 3: filters c + numChannels * j
     // (numChannels results per channel); 2 and others: every filter (one result per filter). The
@@ -35,7 +41,17 @@ public:
     std::uint32_t GetNumChannels() const { return m_numChannels; }
 
 private:
+    using ComplexFFT = IPP::FFTImpl<
+        IPP::FFTStateOfKind<std::is_same_v<T, double> ? XqPlatform::Vector::FftKind::ComplexDouble
+                                                      : XqPlatform::Vector::FftKind::ComplexFloat>,
+        XqPlatform::Vector::Complex<T>>;
+
     void Hop(std::uint32_t filter, std::uint32_t m, bool fromInputSpectrum, T* out);
+    // Channels c and c + 1 through the complex transform, for every filter of the mode.
+    void ProcessPair(const T* const* input, std::uint32_t numFrames, T* const* const* outputs,
+                     std::uint32_t outputOffset, std::uint32_t c, std::uint32_t count, bool separateTables);
+    // Moves the channels' histories to the layout the next Process reads (pairs or one by one).
+    void UsePairedHistories(bool paired);
 
     std::uint32_t m_numChannels = 0;
     std::uint32_t m_fftSize = 0;
@@ -48,6 +64,16 @@ private:
     IPP::Vector<T> m_inputSpectrum;
     std::vector<IPP::Vector<T>> m_histories;
     std::unique_ptr<FFTImpl<T>> m_fft;
+    // The paired path: each filter's whole spectrum (N complex bins, laid out for the products), and per pair
+    // of channels their histories interleaved, which hold the state while m_paired is set.
+    std::vector<IPP::Vector<T>> m_pairSpectra;
+    std::vector<IPP::Vector<T>> m_pairHistories;
+    IPP::Vector<T> m_pairSpectrum;
+    IPP::Vector<T> m_pairProduct;
+    IPP::Vector<T> m_pairTime;
+    std::unique_ptr<ComplexFFT> m_complexFft;
+    bool m_paired = false;
+    XqPlatform::Vector::Kernels m_kernels = XqPlatform::Vector::Kernels::Best;
 };
 
 extern template class Conv<float>;

@@ -1,6 +1,7 @@
 #include "dsp/filters/XqResamplerImpl.h"
 
 #include "dsp/filters/ResamplerFilterDesign.h"
+#include "dsp/filters/detail/DoubleVector4.h"
 #include "dsp/filters/detail/PolyphaseRun.h"
 
 #include <algorithm>
@@ -149,6 +150,64 @@ std::optional<PairPlan> PlanPairs(std::uint64_t L, std::uint64_t M, std::uint64_
     return std::nullopt;
 }
 
+// The engine's copies between its stages, four values a step.
+void Interleave(const double* even, const double* odd, double* dst, std::uint32_t n)
+{
+    using detail::V4;
+    std::uint32_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        const V4 e = XQ_V4_LOAD(even + j);
+        const V4 o = XQ_V4_LOAD(odd + j);
+        XQ_V4_STORE(dst + 2 * j, __builtin_shufflevector(e, o, 0, 4, 1, 5));
+        XQ_V4_STORE(dst + 2 * j + 4, __builtin_shufflevector(e, o, 2, 6, 3, 7));
+    }
+    for (; j < n; ++j) {
+        dst[2 * j] = even[j];
+        dst[2 * j + 1] = odd[j];
+    }
+}
+
+void Scale(const double* x, double gain, double* dst, std::uint32_t n)
+{
+    using detail::V4;
+    std::uint32_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        XQ_V4_STORE(dst + j, XQ_V4_LOAD(x + j) * gain);
+    }
+    for (; j < n; ++j) {
+        dst[j] = gain * x[j];
+    }
+}
+
+void Widen(const float* x, double* dst, std::uint32_t n)
+{
+    typedef float F4 __attribute__((vector_size(16)));
+    std::uint32_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        F4 f;
+        std::memcpy(&f, x + j, sizeof(f));
+        XQ_V4_STORE(dst + j, __builtin_convertvector(f, detail::V4));
+    }
+    for (; j < n; ++j) {
+        dst[j] = x[j];
+    }
+}
+
+// Taps per row up to the last one that is not zero in some row.
+std::uint32_t UsedTaps(const double* table, std::uint32_t rows, std::uint32_t T)
+{
+    std::uint32_t used = 0;
+    for (std::uint32_t k = 0; k < rows; ++k) {
+        for (std::uint32_t j = T; j > used; --j) {
+            if (table[static_cast<std::size_t>(k) * T + j - 1] != 0.0) {
+                used = j;
+                break;
+            }
+        }
+    }
+    return std::max<std::uint32_t>(used, 1);
+}
+
 FilterParams SecondStageParams(std::uint32_t L, std::uint32_t M, const FilterParams& params)
 {
     // 2 * input / output, reduced; the first stage already took the steep part of the filter.
@@ -209,6 +268,9 @@ std::optional<std::uint64_t> XqResamplerImpl::EstimateStageBytes(std::uint32_t i
         const std::uint64_t fft = NextPowerOfTwo(2 * length, 8);
         bytes += 8 * 2 * p.T + DesignScratchBytes(length, params);
         bytes += 8 * (ch + 4) * (fft + 2) + 8 * ch * 4 * block + 8 * ch * block + 8 * ch * (p.T + block);
+        // Channels in pairs through the complex transform: its state and buffers, the filters' whole
+        // spectra and the pairs' histories.
+        bytes += 8 * (ch + 16) * 2 * fft;
         const std::uint32_t g = Gcd(2 * p.M, p.L);
         const std::optional<std::uint64_t> second =
             EstimateBytes(2 * p.M / g, p.L / g, channels, static_cast<std::uint32_t>(2 * block), true,
@@ -247,6 +309,9 @@ std::optional<std::uint64_t> XqResamplerImpl::EstimateStageBytes(std::uint32_t i
             bytes += plan->bytes;
         } else if (const auto pairs = PlanPairs(p.L, p.M, taps)) {
             bytes += pairs->bytes + 8 * ch * pairs->width;
+        } else if (PlanPairs(p.L, p.M, 1)) {
+            // Rows whose last taps are all zero may still fit the cache's bound.
+            bytes += kMaxPairTableBytes + 8 * ch * (taps + 8);
         }
     }
     if (bytes > kMaxEngineBytes) {
@@ -301,6 +366,7 @@ void XqResamplerImpl::Initialize(const FilterParams& params)
             // Stages that found no alignment: the previous design stays.
         }
     }
+    SetKernels(m_kernels);
     Reset();
 }
 
@@ -543,7 +609,10 @@ void XqResamplerImpl::BuildSingleStage(Design& d) const
         if (const auto plan = detail::PlanPolyphaseFft(d.L, d.M, d.T, static_cast<std::uint32_t>(outputs))) {
             d.transformed = std::make_unique<detail::PolyphaseFft>(*plan, d.phaseTable.data(), d.phaseRow.data(),
                                                                    d.L, d.M, d.T);
-        } else if (const auto pairs = PlanPairs(d.L, d.M, d.T)) {
+        } else if (const std::uint32_t used = UsedTaps(d.phaseTable.data(), d.L, d.T);
+                   const auto pairs = PlanPairs(d.L, d.M, used)) {
+            // The rows' common run of trailing zeros (the design pads its length to whole vectors)
+            // is left out of the copies, so the shifted ones fit the same width.
             d.pairWidth = pairs->width;
             d.pairShifts = pairs->shifts;
             d.pairTable.assign(static_cast<std::size_t>(d.L) * d.pairShifts * d.pairWidth, 0.0);
@@ -552,10 +621,13 @@ void XqResamplerImpl::BuildSingleStage(Design& d) const
                 for (std::uint32_t shift = 0; shift < d.pairShifts; ++shift) {
                     double* copy =
                         d.pairTable.data() + (static_cast<std::size_t>(k) * d.pairShifts + shift) * d.pairWidth;
-                    std::copy(row, row + d.T, copy + shift);
+                    std::copy(row, row + used, copy + shift);
                 }
             }
-            margin = d.pairWidth - d.T;
+            margin = d.pairWidth > d.T ? d.pairWidth - d.T : 0;
+            const bool allPair = std::all_of(d.advance.begin(), d.advance.end(),
+                                             [&](std::uint32_t a) { return a < d.pairShifts; });
+            d.pairPeriod = allPair && d.L % 2 == 0 ? d.L : 0;
         }
     }
     d.history.Setup(m_channels, static_cast<std::uint32_t>(d.historyLength + capacity + margin));
@@ -641,6 +713,19 @@ bool XqResamplerImpl::ReadsPastInput(const Design& d) const
     return false;
 }
 
+void XqResamplerImpl::SetKernels(XqPlatform::Vector::Kernels kernels)
+{
+    m_kernels = kernels;
+    for (XqResamplerImpl* stage : {m_d.secondStage.get(), m_d.doubler.get()}) {
+        if (stage != nullptr) {
+            stage->SetKernels(kernels);
+        }
+    }
+    if (m_d.firstStage) {
+        m_d.firstStage->SetKernels(kernels);
+    }
+}
+
 bool XqResamplerImpl::IsRatioApproximated()
 {
     if (m_d.doubling) {
@@ -717,7 +802,7 @@ std::uint32_t XqResamplerImpl::ProcessSingleStage(const double* const* inputs, d
     m_historyFill += inputFrames;
     // Paired outputs read a few frames past the input; they meet zero taps, and stale values there
     // might not be finite.
-    for (std::uint32_t c = 0; c < m_channels && m_d.pairWidth != 0; ++c) {
+    for (std::uint32_t c = 0; c < m_channels && m_d.pairWidth > m_d.T; ++c) {
         std::fill_n(history + c * stride + m_historyFill, m_d.pairWidth - m_d.T, 0.0);
     }
 
@@ -733,7 +818,10 @@ std::uint32_t XqResamplerImpl::ProcessSingleStage(const double* const* inputs, d
                                    m_channels,
                                    m_d.pairWidth != 0 ? m_d.pairTable.data() : nullptr,
                                    m_d.pairWidth,
-                                   m_d.pairShifts};
+                                   m_d.pairShifts,
+                                   m_d.pairPeriod,
+                                   m_d.M,
+                                   m_kernels};
     const std::uint32_t made =
         m_d.transformed
             ? m_d.transformed->Run(run, outputs, outputFrames, m_fixedInput, m_historyFill, m_position, m_phase)
@@ -771,9 +859,7 @@ void XqResamplerImpl::Process(const double* const* inputs, double* const* output
                 double* line = m_d.delayLine.Channel(c);
                 double* out = tables[m_d.delayPhase][c];
                 std::memcpy(line + delay, inputs[c], sizeof(double) * m_blockSize);
-                for (std::uint32_t j = 0; j < m_blockSize; ++j) {
-                    out[j] = m_d.delayGain * line[j];
-                }
+                Scale(line, m_d.delayGain, out, m_blockSize);
                 std::memmove(line, line + m_blockSize, sizeof(double) * delay);
             }
         }
@@ -784,12 +870,7 @@ void XqResamplerImpl::Process(const double* const* inputs, double* const* output
         for (std::uint32_t c = 0; c < m_channels; ++c) {
             double* buffer =
                 copies ? m_d.firstStagePointers[c] : second.m_d.history.Channel(c) + second.m_historyFill;
-            const double* even = tables[0][c];
-            const double* odd = tables[1][c];
-            for (std::uint32_t j = 0; j < m_blockSize; ++j) {
-                buffer[2 * j] = even[j];
-                buffer[2 * j + 1] = odd[j];
-            }
+            Interleave(tables[0][c], tables[1][c], buffer, m_blockSize);
         }
         if (copies) {
             second.Process(m_d.firstStagePointers.data(), outputs);
@@ -847,10 +928,7 @@ void XqResamplerImpl::Process(const float* const* inputs, float* const* outputs)
     for (std::uint32_t c = 0; c < m_channels; ++c) {
         double* dst = m_d.twoStage ? m_d.inputScratch.Channel(c)
                                    : widened.m_d.history.Channel(c) + widened.m_historyFill;
-        const float* src = inputs[c];
-        for (std::uint32_t j = 0; j < inputFrames; ++j) {
-            dst[j] = src[j];
-        }
+        Widen(inputs[c], dst, inputFrames);
     }
     if (single) {
         RunSingleStage(nullptr, m_d.outputPointers.data());

@@ -5,6 +5,7 @@
 #include "dsp/fft/IPPVector.h"
 #include "dsp/filters/ResamplerEngine.h"
 #include "dsp/filters/detail/PolyphaseFft.h"
+#include "platform/vector/CpuFeatures.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,6 +43,10 @@ public:
     std::uint32_t GetBlockFrameCount(std::uint32_t callsAhead) override;
     void Process(const double* const* inputs, double* const* outputs) override;
     void Process(const float* const* inputs, float* const* outputs) override;
+
+    // The build of the kernels that this engine and its stages run (by default AVX2 where the
+    // processor has it); tests of the baseline build ask for it. Between calls only.
+    void SetKernels(XqPlatform::Vector::Kernels kernels);
 
     // True when the settings are inside Create's ranges.
     static bool AreParamsAccepted(const FilterParams& params);
@@ -83,6 +88,7 @@ private:
         IPP::Vector<double> pairTable; // shifted copies of the rows for outputs taken two at a time
         std::uint32_t pairWidth = 0;
         std::uint32_t pairShifts = 0;
+        std::uint32_t pairPeriod = 0; // L where every output pairs and L is even, else 0
         std::vector<std::uint32_t> blockFrames;
         Frames history;
         std::uint32_t historyLength = 0; // frames kept between calls
@@ -151,6 +157,7 @@ private:
     std::uint32_t m_blockCounter = 0;
     std::uint32_t m_historyFill = 0;
     Util::Xoshiro128PlusState m_dither{};
+    XqPlatform::Vector::Kernels m_kernels = XqPlatform::Vector::Kernels::Best;
 };
 
 } // namespace XqResampler

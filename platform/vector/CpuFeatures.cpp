@@ -9,7 +9,8 @@ bool ReadAvx2()
 #if defined(__x86_64__)
     // Needed before the first query when this runs ahead of the compiler runtime's own start-up.
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+    // The wider builds use fused multiply-adds too; every processor with AVX2 has them.
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #else
     return false;
 #endif

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/vector/CpuFeatures.h"
 #include "platform/vector/VectorTypes.h"
 
 #include <cstdint>
@@ -34,7 +35,6 @@ template <typename T> Status IirGetDelayLine(const IirState<T>* state, T* delayL
 // BadArgumentError, nothing done. Kernels::Baseline keeps to the baseline build of the kernels,
 // whose results the wider builds (AVX2, where the processor has it) give bit for bit.
 inline constexpr int kMaxFusedSections = 4;
-enum class Kernels { Best, Baseline };
 Status IirSections(const float* const* src, float* const* dst, int len, int channels,
                    IirState<double>* const* states, Kernels kernels = Kernels::Best);
 Status IirSections(const double* const* src, double* const* dst, int len, int channels,

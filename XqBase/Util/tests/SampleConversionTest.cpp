@@ -211,35 +211,45 @@ TEST(DitheredNarrow, SameAsFrexpAndLdexp)
     }
 }
 
-// The block form against the per-sample one: the same bits and the same state afterwards, for runs
-// that all draw, runs broken by values that draw nothing (zero, tiny, NaN, beyond float range) and
-// lengths around the block form's chunk and its generator lanes of 32 values.
+// The block form, in its build for this processor and in the baseline one, against the per-sample
+// one: the same bits and the same state afterwards, for runs that all draw, runs broken by values
+// that draw nothing (zero, tiny, NaN, beyond float range), values from 1e-30 to beyond 1e38 and just
+// below powers of two (which round up to the next float exponent), and lengths around the block
+// form's chunk and its generator lanes of 32 values.
 TEST(DitheredNarrow, BlockSameAsPerSample)
 {
     std::mt19937_64 rng(5);
     std::uniform_real_distribution<double> dist(-2.0, 2.0);
+    std::uniform_int_distribution<int> exponent(-99, 127);
     const double breaks[] = {0.0, 1e-31, -1e-30, NAN, 1e300, -INFINITY};
-    for (const std::uint32_t count : {0u, 3u, 32u, 64u, 65u, 95u, 255u, 256u, 257u, 1030u}) {
-        for (const int every : {0, 1, 97}) {
-            std::vector<double> x(count);
-            for (std::uint32_t i = 0; i < count; ++i) {
-                x[i] = every != 0 && i % every == 0 ? breaks[i % 6] : dist(rng);
+    for (const auto kernels : {XqPlatform::Vector::Kernels::Best, XqPlatform::Vector::Kernels::Baseline})
+        for (const std::uint32_t count : {0u, 3u, 32u, 64u, 65u, 95u, 255u, 256u, 257u, 1030u}) {
+            for (const int every : {0, 1, 97}) {
+                std::vector<double> x(count);
+                for (std::uint32_t i = 0; i < count; ++i) {
+                    x[i] = every != 0 && i % every == 0 ? breaks[i % 6] : dist(rng);
+                    if (every == 0 && i % 3 != 0) {
+                        x[i] = i % 5 == 0
+                                   ? std::nextafter(std::ldexp(x[i] < 0 ? -1.0 : 1.0, exponent(rng)), 0.0)
+                                   : std::ldexp(x[i], exponent(rng));
+                    }
+                }
+                Util::Xoshiro128PlusState block{11, 22, 33, 44}, single = block;
+                std::vector<float> y(count + 1, 7.0f);
+                Util::DitheredNarrowBlock(block, x.data(), y.data(), count, kernels);
+                for (std::uint32_t i = 0; i < count; ++i) {
+                    const float r = Util::DitheredNarrow(single, x[i]);
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(y[i]), std::bit_cast<std::uint32_t>(r))
+                        << count << " " << every << " " << i
+                        << (kernels == XqPlatform::Vector::Kernels::Baseline ? " baseline" : "");
+                }
+                EXPECT_EQ(y[count], 7.0f);
+                EXPECT_EQ(block.s0, single.s0);
+                EXPECT_EQ(block.s1, single.s1);
+                EXPECT_EQ(block.s2, single.s2);
+                EXPECT_EQ(block.s3, single.s3);
             }
-            Util::Xoshiro128PlusState block{11, 22, 33, 44}, single = block;
-            std::vector<float> y(count + 1, 7.0f);
-            Util::DitheredNarrowBlock(block, x.data(), y.data(), count);
-            for (std::uint32_t i = 0; i < count; ++i) {
-                const float r = Util::DitheredNarrow(single, x[i]);
-                ASSERT_EQ(std::bit_cast<std::uint32_t>(y[i]), std::bit_cast<std::uint32_t>(r))
-                    << count << " " << every << " " << i;
-            }
-            EXPECT_EQ(y[count], 7.0f);
-            EXPECT_EQ(block.s0, single.s0);
-            EXPECT_EQ(block.s1, single.s1);
-            EXPECT_EQ(block.s2, single.s2);
-            EXPECT_EQ(block.s3, single.s3);
         }
-    }
 }
 
 TEST(InterleavedFrameBuffer, CompactsThenGrows)

@@ -172,6 +172,74 @@ TEST(Conv, OverlapSaveSizesAndResult)
     ExpectClose(y0, want[0], "after reset");
 }
 
+// Channels 0 and 1 share one complex transform where they meet the same filters (modes 0 and 2);
+// channel 2 goes alone. Their histories carry on when a call in mode 1 takes them one by one. With
+// the AVX2 build of the spectral products and copies (where the processor has it) and the baseline
+// one.
+TEST(Conv, PairedChannelsInDoublePrecisionAndAcrossModes)
+{
+    for (const auto kernels : {XqPlatform::Vector::Kernels::Best, XqPlatform::Vector::Kernels::Baseline}) {
+        SCOPED_TRACE(kernels == XqPlatform::Vector::Kernels::Baseline ? "baseline build" : "best build");
+        const std::vector<unsigned> calls = {1000, 7, 300, 1024, 1};
+        unsigned total = 0;
+        for (unsigned n : calls) {
+            total += n;
+        }
+        const std::vector<float> h0 = Noise(356, 20), h1 = Noise(356, 21);
+        std::vector<std::vector<float>> x;
+        for (unsigned c = 0; c < 3; ++c) {
+            x.push_back(Noise(total, 30 + c));
+        }
+        std::vector<std::pair<std::vector<float>, std::vector<float>>> pairs;
+        for (unsigned c = 0; c < 3; ++c) {
+            pairs.emplace_back(x[c], h0);
+            pairs.emplace_back(x[c], h1);
+        }
+        const auto want = FftTest::FftConvolve(pairs); // channel c, filter j at 2 c + j
+
+        DSP::Conv<double> conv;
+        conv.SetKernels(kernels);
+        conv.SetChannels(3);
+        const std::vector<double> d0(h0.begin(), h0.end()), d1(h1.begin(), h1.end());
+        conv.SetFilter(0, d0.data(), 2, 356);
+        conv.SetFilter(1, d1.data(), 2, 356);
+        std::vector<std::vector<double>> in(3), y(6, std::vector<double>(total, 0.0));
+        for (unsigned c = 0; c < 3; ++c) {
+            in[c].assign(x[c].begin(), x[c].end());
+        }
+        unsigned start = 0;
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            // Call 2 in mode 1 (filter c on channel c, nothing on channel 2), the others in mode 2.
+            const int mode = i == 2 ? 1 : 2;
+            const double* ins[3] = {in[0].data() + start, in[1].data() + start, in[2].data() + start};
+            double* first[3] = {y[0].data(), y[2].data(), y[4].data()};
+            double* second[3] = {y[1].data(), y[3].data(), y[5].data()};
+            double* const* tables[2] = {first, second};
+            XqTest::AllocationCounter counter;
+            conv.Process(ins, calls[i], tables, start, mode, true);
+            EXPECT_EQ(counter.Count(), 0u);
+            start += calls[i];
+        }
+        const unsigned modeOneFrom = calls[0] + calls[1], modeOneTo = modeOneFrom + calls[2];
+        for (unsigned c = 0; c < 3; ++c) {
+            for (unsigned j = 0; j < 2; ++j) {
+                const auto& w = want[2 * c + j];
+                const double tol = 1e-12 * std::max(1.0, FftTest::MaxAbs(w));
+                for (unsigned t = 0; t < total; ++t) {
+                    // Mode 1 writes only the first table's channels 0 (filter 0) and 1 (filter 1).
+                    const bool modeOne = t >= modeOneFrom && t < modeOneTo;
+                    if (modeOne && (j != 0 || c == 2)) {
+                        continue;
+                    }
+                    const double expected = modeOne ? want[3 * c][t] : w[t];
+                    ASSERT_NEAR(y[2 * c + j][t], expected, tol)
+                        << "channel " << c << " filter " << j << " at " << t;
+                }
+            }
+        }
+    }
+}
+
 TEST(IPPConvolve, FullLinearConvolution)
 {
     const std::vector<std::pair<unsigned, unsigned>> sizes = {{1, 5}, {5, 1}, {4, 4}, {3, 1000}};

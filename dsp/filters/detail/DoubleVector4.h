@@ -6,14 +6,9 @@
 // crosses a call.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-// Kernels built for AVX2/FMA as well, chosen when the program loads. The ifunc resolver of a cloned
-// function runs before ThreadSanitizer's runtime is ready, so sanitized thread builds keep the
-// baseline version only.
-#if defined(__SANITIZE_THREAD__)
-#define XQ_RESAMPLER_CLONES
-#else
-#define XQ_RESAMPLER_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#endif
+// The AVX2/FMA build of a kernel, beside its baseline build; XqPlatform::Vector::UsesAvx2 chooses
+// at each call.
+#define XQ_RESAMPLER_WIDE __attribute__((target("avx2,fma")))
 
 namespace XqResampler::detail {
 

@@ -48,8 +48,9 @@ bool AllFinite(const double* x, std::size_t n)
 // dst = sum over `count` streams of filter * stream, bin by bin, two bins a step. Each filter holds
 // per pair of bins (re, im, re, im) and then (-im, re, -im, re), so a product is two multiply-adds
 // against the stream's real and imaginary parts.
-XQ_RESAMPLER_CLONES void SumProducts(const double* const* filters, const double* const* streams, std::uint32_t count,
-                                    double* dst, std::uint32_t pairs)
+__attribute__((always_inline)) inline void SumProductsBody(const double* const* filters,
+                                                           const double* const* streams, std::uint32_t count,
+                                                           double* dst, std::uint32_t pairs)
 {
     for (std::uint32_t k = 0; k < pairs; ++k) {
         V4 sum = {};
@@ -64,9 +65,29 @@ XQ_RESAMPLER_CLONES void SumProducts(const double* const* filters, const double*
     }
 }
 
+XQ_RESAMPLER_WIDE void SumProductsWide(const double* const* filters, const double* const* streams,
+                                       std::uint32_t count, double* dst, std::uint32_t pairs)
+{
+    SumProductsBody(filters, streams, count, dst, pairs);
+}
+
+void SumProductsBaseline(const double* const* filters, const double* const* streams, std::uint32_t count,
+                         double* dst, std::uint32_t pairs)
+{
+    SumProductsBody(filters, streams, count, dst, pairs);
+}
+
+void SumProducts(XqPlatform::Vector::Kernels kernels, const double* const* filters,
+                 const double* const* streams, std::uint32_t count, double* dst, std::uint32_t pairs)
+{
+    XqPlatform::Vector::UsesAvx2(kernels) ? SumProductsWide(filters, streams, count, dst, pairs)
+                                          : SumProductsBaseline(filters, streams, count, dst, pairs);
+}
+
 // n values of x, every step-th, into dst, reading nothing past the last; pairs deinterleaved four
 // at a time.
-XQ_RESAMPLER_CLONES void Gather(const double* x, std::uint32_t step, std::uint32_t n, double* dst)
+__attribute__((always_inline)) inline void GatherBody(const double* x, std::uint32_t step, std::uint32_t n,
+                                                      double* dst)
 {
     std::uint32_t t = 0;
     if (step == 2) {
@@ -78,6 +99,22 @@ XQ_RESAMPLER_CLONES void Gather(const double* x, std::uint32_t step, std::uint32
     for (; t < n; ++t) {
         dst[t] = x[static_cast<std::size_t>(t) * step];
     }
+}
+
+XQ_RESAMPLER_WIDE void GatherWide(const double* x, std::uint32_t step, std::uint32_t n, double* dst)
+{
+    GatherBody(x, step, n, dst);
+}
+
+void GatherBaseline(const double* x, std::uint32_t step, std::uint32_t n, double* dst)
+{
+    GatherBody(x, step, n, dst);
+}
+
+void Gather(XqPlatform::Vector::Kernels kernels, const double* x, std::uint32_t step, std::uint32_t n,
+            double* dst)
+{
+    XqPlatform::Vector::UsesAvx2(kernels) ? GatherWide(x, step, n, dst) : GatherBaseline(x, step, n, dst);
 }
 
 // One transform state per order for every converter of the process: planning costs more than the
@@ -229,7 +266,7 @@ void PolyphaseFft::Round(const PolyphaseRun& run, double* const* outputs, std::u
             const std::int64_t available = std::min<std::int64_t>(end, run.stride) - start;
             const std::uint32_t n =
                 available <= 0 ? 0 : static_cast<std::uint32_t>(std::min<std::int64_t>(used, (available + M - 1) / M));
-            Gather(x + start, M, n, m_time.data());
+            Gather(run.kernels, x + start, M, n, m_time.data());
             std::fill(m_time.begin() + n, m_time.end(), 0.0);
             IPP::Forward(*m_fft, m_time.data(), m_streams.data() + static_cast<std::size_t>(s) * StreamStride(),
                          m_work.data());
@@ -250,7 +287,7 @@ void PolyphaseFft::Round(const PolyphaseRun& run, double* const* outputs, std::u
                 }
             }
             if (transformed != 0) {
-                SumProducts(filters, streams, transformed, m_sum.data(), m_pairs);
+                SumProducts(run.kernels, filters, streams, transformed, m_sum.data(), m_pairs);
                 IPP::Inverse(*m_fft, m_sum.data(), m_time.data(), m_work.data());
             } else {
                 std::fill(m_time.begin(), m_time.end(), 0.0);

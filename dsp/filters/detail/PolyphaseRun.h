@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/vector/CpuFeatures.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -22,10 +24,17 @@ struct PolyphaseRun {
     const double* pairTable = nullptr;
     std::uint32_t pairWidth = 0;
     std::uint32_t pairShifts = 0;
+    // Optional, with the pairs, where every output pairs and the rows repeat after an even number
+    // `period` of outputs (L), which advance `periodAdvance` frames (M): outputs a period apart
+    // then share each row's loads.
+    std::uint32_t period = 0;
+    std::uint32_t periodAdvance = 0;
+    XqPlatform::Vector::Kernels kernels = XqPlatform::Vector::Kernels::Best;
 };
 
 // Outputs of one call: while the window fits the history (`untilFull`) or unconditionally, at most
-// maxOutputs. Built for AVX2/FMA as well, chosen when the program loads. No allocation.
+// maxOutputs. Built for AVX2/FMA as well, which runs where the processor has it unless run.kernels
+// asks for the baseline build. No allocation.
 std::uint32_t RunPolyphase(const PolyphaseRun& run, double* const* outputs, std::uint32_t maxOutputs,
                            bool untilFull, std::int64_t fill, std::int64_t& position, std::uint32_t& phase);
 

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace PolyphaseSumsTests {
@@ -14,6 +16,7 @@ namespace PolyphaseSumsTests {
 namespace {
 
 using namespace XqResampler::detail;
+using XqPlatform::Vector::Kernels;
 
 // A random L/M table over a random history, with the stepping tables the engine builds.
 struct Fixture {
@@ -36,23 +39,44 @@ struct Fixture {
             phaseRow.push_back((i * 7 + 3) % L); // rows in any order, as the engine's visiting order
         }
     }
-    // Rows in `shifts` copies, copy s delayed by s taps, for outputs taken two at a time.
-    void PairRows(std::uint32_t shifts)
+    // Rows in `shifts` copies, copy s delayed by s taps, for outputs taken two at a time; the last
+    // `zeroTail` taps of every row are zero and left out of the copies, as the engine does.
+    void PairRows(std::uint32_t shifts, std::uint32_t zeroTail = 0)
     {
+        const std::uint32_t used = T - zeroTail;
+        for (std::uint32_t k = 0; k < L; ++k) {
+            std::fill(table.begin() + k * T + used, table.begin() + (k + 1) * T, 0.0);
+        }
         pairShifts = shifts;
-        pairWidth = (T + shifts - 1 + 3) / 4 * 4;
+        pairWidth = (used + shifts - 1 + 3) / 4 * 4;
+        // Every output pairs: outputs a period apart share the rows, as the engine has them.
+        const bool allPair =
+            std::all_of(advance.begin(), advance.end(), [&](std::uint32_t a) { return a < shifts; });
+        period = allPair && L % 2 == 0 ? L : 0;
         pairTable.assign(static_cast<std::size_t>(L) * shifts * pairWidth, 0.0);
         for (std::uint32_t k = 0; k < L; ++k) {
             for (std::uint32_t s = 0; s < shifts; ++s) {
-                std::copy(table.begin() + k * T, table.begin() + (k + 1) * T,
+                std::copy(table.begin() + k * T, table.begin() + k * T + used,
                           pairTable.begin() + (k * shifts + s) * pairWidth + s);
             }
         }
     }
     PolyphaseRun Run() const
     {
-        return {table.data(), advance.data(), nextPhase.data(), phaseRow.data(), history.data(), stride, T, channels,
-                pairTable.empty() ? nullptr : pairTable.data(), pairWidth, pairShifts};
+        return {table.data(),
+                advance.data(),
+                nextPhase.data(),
+                phaseRow.data(),
+                history.data(),
+                stride,
+                T,
+                channels,
+                pairTable.empty() ? nullptr : pairTable.data(),
+                pairWidth,
+                pairShifts,
+                period,
+                M,
+                kernels};
     }
     // How many outputs from (position, phase) on have windows that end inside `fill` frames.
     std::uint32_t Fitting(std::int64_t fill, std::int64_t position, std::uint32_t phase, std::uint32_t most) const
@@ -88,8 +112,20 @@ struct Fixture {
     std::size_t stride;
     std::vector<double> table, history, pairTable;
     std::vector<std::uint32_t> advance, nextPhase, phaseRow;
-    std::uint32_t pairWidth = 0, pairShifts = 0;
+    std::uint32_t pairWidth = 0, pairShifts = 0, period = 0;
+    Kernels kernels = Kernels::Best;
 };
+
+// Every case with the AVX2 build (where the processor has it) and with the baseline build.
+template <typename C, std::size_t N> std::vector<std::pair<C, Kernels>> WithBuilds(const C (&cases)[N])
+{
+    std::vector<std::pair<C, Kernels>> runs;
+    for (const C& c : cases) {
+        runs.emplace_back(c, Kernels::Best);
+        runs.emplace_back(c, Kernels::Baseline);
+    }
+    return runs;
+}
 
 struct Outputs {
     explicit Outputs(std::uint32_t channels, std::uint32_t count)
@@ -123,11 +159,13 @@ const Case kCases[] = {
 
 TEST(PolyphaseSums, DirectAndTransformedSumsMatchALongDoubleReference)
 {
-    for (const Case& k : kCases) {
-        SCOPED_TRACE(testing::Message() << k.L << "/" << k.M << " T " << k.T << " channels " << k.channels);
+    for (const auto& [k, build] : WithBuilds(kCases)) {
+        SCOPED_TRACE(testing::Message() << k.L << "/" << k.M << " T " << k.T << " channels " << k.channels
+                                        << (build == Kernels::Baseline ? " baseline build" : ""));
         // A history bounding the count holds about half the windows.
         const std::uint32_t frames = (k.untilFull ? k.outputs / 2 : k.outputs) * k.M / k.L + k.T + 16;
         Fixture f(k.L, k.M, k.T, k.channels, frames);
+        f.kernels = build;
         if (k.halfBand) {
             for (std::uint32_t j = 0; j < k.T; ++j) {
                 if (j != k.T / 2 && (j - k.T / 2) % 2 == 0) {
@@ -178,22 +216,30 @@ TEST(PolyphaseSums, DirectAndTransformedSumsMatchALongDoubleReference)
 struct PairCase {
     std::uint32_t L, M, T, channels, shifts, outputs;
     bool untilFull;
+    std::uint32_t zeroTail = 0;
 };
 
 // Up- and downsampling by ratios near 1 and 2, with every advance paired or only some (the others
-// one at a time), odd counts, mono to three channels.
+// one at a time), odd counts, mono to three channels; rows whose last taps are zero (88.2 to 48 kHz
+// as the engine's second stage has them) in copies no wider than the rows.
 const PairCase kPairCases[] = {
-    {160, 147, 124, 2, 2, 1024, false}, {147, 160, 136, 2, 2, 1023, false}, {320, 147, 124, 2, 1, 1024, false},
-    {147, 160, 136, 3, 1, 777, true},   {160, 147, 124, 1, 2, 1500, true},  {5, 11, 62, 2, 2, 301, false},
+    {160, 147, 124, 2, 2, 1024, false},  {147, 160, 136, 2, 2, 1023, false},
+    {320, 147, 124, 2, 1, 1024, false},  {147, 160, 136, 3, 1, 777, true},
+    {160, 147, 124, 1, 2, 1500, true},   {5, 11, 62, 2, 2, 301, false},
+    {80, 147, 64, 2, 3, 1115, false, 2}, {80, 147, 64, 1, 3, 999, true, 2},
+    {80, 147, 64, 3, 3, 301, true, 3},
 };
 
 TEST(PolyphaseSums, OutputsTakenInPairsMatchALongDoubleReference)
 {
-    for (const PairCase& k : kPairCases) {
-        SCOPED_TRACE(testing::Message() << k.L << "/" << k.M << " shifts " << k.shifts << " channels " << k.channels);
+    for (const auto& [k, build] : WithBuilds(kPairCases)) {
+        SCOPED_TRACE(testing::Message()
+                     << k.L << "/" << k.M << " shifts " << k.shifts << " channels " << k.channels
+                     << (build == Kernels::Baseline ? " baseline build" : ""));
         const std::uint32_t frames = (k.untilFull ? k.outputs / 2 : k.outputs) * k.M / k.L + k.T + 16;
         Fixture f(k.L, k.M, k.T, k.channels, frames + 8);
-        f.PairRows(k.shifts);
+        f.kernels = build;
+        f.PairRows(k.shifts, k.zeroTail);
         // Four fills a frame apart, so that some history ends exactly at a paired window.
         for (std::int64_t fill = frames - 3; fill <= static_cast<std::int64_t>(frames); ++fill) {
             Outputs y(k.channels, k.outputs);

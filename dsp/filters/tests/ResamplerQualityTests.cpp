@@ -1,7 +1,8 @@
 #include "dsp/filters/ResamplerEngine.h"
+#include "dsp/filters/XqResamplerImpl.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
-#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
 #include <samplerate.h>
@@ -23,16 +24,18 @@ namespace ResamplerQualityTests {
 namespace {
 
 using namespace XqResampler;
+using XqPlatform::Vector::Kernels;
 using Converter = std::function<std::vector<float>(const std::vector<float>&, std::uint32_t, std::uint32_t)>;
 
 std::vector<float> Ours(const std::vector<float>& x, std::uint32_t in, std::uint32_t out, BufferingMode mode,
-                        const FilterParams& params)
+                        const FilterParams& params, Kernels kernels = Kernels::Best)
 {
     ResamplerEngine* e = nullptr;
     ResamplerEngine::Create(0, &e, in, out, 1, mode, 1024, params);
     if (e == nullptr) {
         return {};
     }
+    static_cast<XqResamplerImpl*>(e)->SetKernels(kernels);
     std::vector<float> ib(std::max(1024u, e->GetMaxFrameCount())), ob(ib.size());
     const float* ip = ib.data();
     float* op = ob.data();
@@ -168,6 +171,11 @@ TEST(ResamplerQuality, AgainstLibsoxrAndLibsamplerate)
             {"libsoxr HQ", [](const auto& x, auto in, auto out) { return Soxr(x, in, out, SOXR_HQ); }},
             {"libsamplerate best",
              [](const auto& x, auto in, auto out) { return Src(x, in, out, SRC_SINC_BEST_QUALITY); }},
+            // As on a processor without AVX2.
+            {"ours q0.7, FI, baseline",
+             [](const auto& x, auto in,
+                auto
+                    out) { return Ours(x, in, out, FixedInput, ComputeFilterParams(0.7f), Kernels::Baseline); }},
         };
     XqTest::TempFolder folder;
     std::string manifest = "[";
@@ -258,13 +266,18 @@ TEST(ResamplerQuality, AgainstLibsoxrAndLibsamplerate)
                         f.rejection, f.farRejection < 1e9 ? f.farRejection : std::nan(""));
         }
         // Our default settings: a clean sine, a flat pass band and a deep stop band.
-        for (int i : {0, 1, 2}) {
+        for (int i : {0, 1, 2, 7}) {
             EXPECT_GT(figures[i].snr, 125.0) << c.in << " " << c.out << " " << converters[i].first;
             EXPECT_LT(figures[i].ripple, 0.01) << c.in << " " << c.out << " " << converters[i].first;
         }
+        // The baseline build of the kernels gives the figures of the wider one.
+        EXPECT_NEAR(figures[7].snr, figures[2].snr, 0.5) << c.in << " " << c.out;
+        EXPECT_NEAR(figures[7].rejection, figures[2].rejection, 1.0) << c.in << " " << c.out;
         if (c.out < c.in) {
             // Beyond the transition band the q0.7 filter rejects as deeply as the peer's very high quality.
-            EXPECT_GT(figures[2].farRejection, figures[4].farRejection - 3.0) << c.in << " " << c.out;
+            for (int i : {2, 7}) {
+                EXPECT_GT(figures[i].farRejection, figures[4].farRejection - 3.0) << c.in << " " << c.out;
+            }
             EXPECT_GT(figures[0].farRejection, 120.0) << c.in << " " << c.out;
         }
     }
