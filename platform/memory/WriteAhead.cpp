@@ -71,16 +71,22 @@ struct WriteAheadRegistry {
 
     void Register(WriteAhead* entry)
     {
-        const std::lock_guard hold(lock);
-        entries.push_back(entry);
-        if (worker.joinable())
-            return;
-        const std::uint64_t id = ++generation;
-        try {
-            worker = std::thread([this, id] { Run(id); });
-        } catch (const std::system_error&) {
-            // No thread: the writer takes its page faults as it would without us.
+        {
+            const std::lock_guard hold(lock);
+            entries.push_back(entry);
+            ++registrations;
+            if (!worker.joinable()) {
+                const std::uint64_t id = ++generation;
+                try {
+                    worker = std::thread([this, id] { Run(id); });
+                } catch (const std::system_error&) {
+                    // No thread: the writer takes its page faults as it would without us.
+                }
+                return;
+            }
         }
+        // A thread that found every buffer complete waits for this.
+        wake.notify_all();
     }
 
     void Unregister(WriteAhead* entry)
@@ -111,14 +117,24 @@ struct WriteAheadRegistry {
         constexpr auto kQuiet = std::chrono::milliseconds(50);
         auto lastProgress = Clock::now();
         std::unique_lock hold(lock);
+        std::uint64_t seen = registrations;
         while (generation == id) {
             bool moved = false;
-            for (WriteAhead* entry : entries)
+            // A buffer resident to its end asks nothing more, ever; once all are, only a new
+            // buffer (or the end) needs the thread, and it waits without polling.
+            bool complete = true;
+            for (WriteAhead* entry : entries) {
                 moved |= entry->PopulateTo(entry->m_wanted.load(std::memory_order_relaxed));
+                complete = complete && entry->ResidentBytes() >= entry->m_laneBytes;
+            }
             const auto now = Clock::now();
             if (moved)
                 lastProgress = now;
-            wake.wait_for(hold, now - lastProgress < std::chrono::seconds(1) ? kBusy : kQuiet);
+            if (complete)
+                wake.wait(hold, [&] { return generation != id || registrations != seen; });
+            else
+                wake.wait_for(hold, now - lastProgress < std::chrono::seconds(1) ? kBusy : kQuiet);
+            seen = registrations;
         }
     }
 
@@ -127,6 +143,7 @@ struct WriteAheadRegistry {
     std::vector<WriteAhead*> entries;
     std::thread worker;
     std::uint64_t generation = 0;
+    std::uint64_t registrations = 0;
     static inline std::atomic<bool> s_alive{true};
 };
 
