@@ -112,9 +112,13 @@ struct WriteAheadRegistry {
         Threads::PrepareThreadSignalStack();
         using Clock = std::chrono::steady_clock;
         // Polled, since the writer may not wait or call the system: often while writers move,
-        // rarely once they have been still for a while.
+        // rarely once they have been still for a while, and more rarely still after a long
+        // pause. A writer that starts again has what it asked before it stopped resident ahead
+        // of it (a recorder asks 65536 frames ahead, over 300 ms even at 192 kHz), so a long
+        // period only delays pages it will reach later.
         constexpr auto kBusy = std::chrono::milliseconds(5);
         constexpr auto kQuiet = std::chrono::milliseconds(50);
+        constexpr auto kStill = std::chrono::milliseconds(200);
         auto lastProgress = Clock::now();
         std::unique_lock hold(lock);
         std::uint64_t seen = registrations;
@@ -128,13 +132,18 @@ struct WriteAheadRegistry {
                 complete = complete && entry->ResidentBytes() >= entry->m_laneBytes;
             }
             const auto now = Clock::now();
-            if (moved)
+            // A new buffer counts as progress: its writer may start at once, with only its
+            // first pages resident.
+            if (moved || registrations != seen)
                 lastProgress = now;
+            seen = registrations;
+            const auto still = now - lastProgress;
             if (complete)
                 wake.wait(hold, [&] { return generation != id || registrations != seen; });
             else
-                wake.wait_for(hold, now - lastProgress < std::chrono::seconds(1) ? kBusy : kQuiet);
-            seen = registrations;
+                wake.wait_for(hold, still < std::chrono::seconds(1)    ? kBusy
+                                    : still < std::chrono::seconds(10) ? kQuiet
+                                                                       : kStill);
         }
     }
 
