@@ -19,6 +19,7 @@ namespace {
 constexpr float kBinsPerDecibel = 40.0f;
 constexpr float kHistogramFloor = -70.0f;
 constexpr std::uint32_t kNoBottom = ~std::uint32_t{0};
+constexpr std::uint64_t kNotWalked = ~std::uint64_t{0};
 
 template <typename T> T SumEnergies(ChannelConfig layout, const T* values)
 {
@@ -124,6 +125,11 @@ struct LoudnessEngine::State {
     std::vector<float> binEnergies;
     std::uint8_t gated = 1;
     std::uint32_t gatingPeriodMask = 15;
+    // The counts the gated values were last computed from. A count grows with every value the
+    // histogram takes and only then, so while it stands (silence, below the floor) the walk would
+    // give what it gave; a reset forgets them.
+    std::uint64_t walkedMomentaryCount = kNotWalked;
+    std::uint64_t walkedShortTermCount = kNotWalked;
     std::uint32_t maxBlock = 8192;
 };
 
@@ -239,6 +245,7 @@ void LoudnessEngine::Reset()
     s.momentaryBottom = s.shortTermBottom = kNoBottom;
     s.kWeighting->SetDelayLine(std::span<const double>{});
     s.totals = {};
+    s.walkedMomentaryCount = s.walkedShortTermCount = kNotWalked;
     s.hops = 0;
     std::fill(s.ungatedEnergy.begin(), s.ungatedEnergy.end(), 0.0);
     s.totalSamples = 0;
@@ -383,7 +390,8 @@ void LoudnessEngine::UpdateGatedValues()
             s.integrated = static_cast<float>(SumChannelEnergies(s.layout, s.ungatedEnergy.data()) /
                                               static_cast<double>(s.totalSamples));
         }
-    } else if (s.totals.momentaryCount > 0) {
+    } else if (s.totals.momentaryCount > 0 && s.totals.momentaryCount != s.walkedMomentaryCount) {
+        s.walkedMomentaryCount = s.totals.momentaryCount;
         const std::uint32_t start = GateStart(s.totals.momentaryEnergySum, s.totals.momentaryCount, 10.0);
         std::uint64_t count = 0;
         double energy = 0.0;
@@ -398,7 +406,8 @@ void LoudnessEngine::UpdateGatedValues()
         }
         s.integrated = count == 0 ? 0.0f : static_cast<float>(energy / static_cast<double>(count));
     }
-    if (s.totals.shortTermCount > 0) {
+    if (s.totals.shortTermCount > 0 && s.totals.shortTermCount != s.walkedShortTermCount) {
+        s.walkedShortTermCount = s.totals.shortTermCount;
         const std::uint32_t start = GateStart(s.totals.shortTermEnergySum, s.totals.shortTermCount, 20.0);
         std::uint64_t total = 0;
         for (std::uint32_t i = std::max(start, s.shortTermBottom); i < s.shortTermTop; ++i) {

@@ -71,16 +71,22 @@ struct WriteAheadRegistry {
 
     void Register(WriteAhead* entry)
     {
-        const std::lock_guard hold(lock);
-        entries.push_back(entry);
-        if (worker.joinable())
-            return;
-        const std::uint64_t id = ++generation;
-        try {
-            worker = std::thread([this, id] { Run(id); });
-        } catch (const std::system_error&) {
-            // No thread: the writer takes its page faults as it would without us.
+        {
+            const std::lock_guard hold(lock);
+            entries.push_back(entry);
+            ++registrations;
+            if (!worker.joinable()) {
+                const std::uint64_t id = ++generation;
+                try {
+                    worker = std::thread([this, id] { Run(id); });
+                } catch (const std::system_error&) {
+                    // No thread: the writer takes its page faults as it would without us.
+                }
+                return;
+            }
         }
+        // A thread that found every buffer complete waits for this.
+        wake.notify_all();
     }
 
     void Unregister(WriteAhead* entry)
@@ -106,19 +112,38 @@ struct WriteAheadRegistry {
         Threads::PrepareThreadSignalStack();
         using Clock = std::chrono::steady_clock;
         // Polled, since the writer may not wait or call the system: often while writers move,
-        // rarely once they have been still for a while.
+        // rarely once they have been still for a while, and more rarely still after a long
+        // pause. A writer that starts again has what it asked before it stopped resident ahead
+        // of it (a recorder asks 65536 frames ahead, over 300 ms even at 192 kHz), so a long
+        // period only delays pages it will reach later.
         constexpr auto kBusy = std::chrono::milliseconds(5);
         constexpr auto kQuiet = std::chrono::milliseconds(50);
+        constexpr auto kStill = std::chrono::milliseconds(200);
         auto lastProgress = Clock::now();
         std::unique_lock hold(lock);
+        std::uint64_t seen = registrations;
         while (generation == id) {
             bool moved = false;
-            for (WriteAhead* entry : entries)
+            // A buffer resident to its end asks nothing more, ever; once all are, only a new
+            // buffer (or the end) needs the thread, and it waits without polling.
+            bool complete = true;
+            for (WriteAhead* entry : entries) {
                 moved |= entry->PopulateTo(entry->m_wanted.load(std::memory_order_relaxed));
+                complete = complete && entry->ResidentBytes() >= entry->m_laneBytes;
+            }
             const auto now = Clock::now();
-            if (moved)
+            // A new buffer counts as progress: its writer may start at once, with only its
+            // first pages resident.
+            if (moved || registrations != seen)
                 lastProgress = now;
-            wake.wait_for(hold, now - lastProgress < std::chrono::seconds(1) ? kBusy : kQuiet);
+            seen = registrations;
+            const auto still = now - lastProgress;
+            if (complete)
+                wake.wait(hold, [&] { return generation != id || registrations != seen; });
+            else
+                wake.wait_for(hold, still < std::chrono::seconds(1)    ? kBusy
+                                    : still < std::chrono::seconds(10) ? kQuiet
+                                                                       : kStill);
         }
     }
 
@@ -127,6 +152,7 @@ struct WriteAheadRegistry {
     std::vector<WriteAhead*> entries;
     std::thread worker;
     std::uint64_t generation = 0;
+    std::uint64_t registrations = 0;
     static inline std::atomic<bool> s_alive{true};
 };
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -432,6 +433,50 @@ void FusedChannels(const IO* const* src, IO* const* dst, int len, int channels,
     }
 }
 
+// Whether every sample is zero (either sign); a NaN counts as not zero. Stops at the first
+// stretch that is not, so a block with signal costs little more than its first samples.
+template <typename IO> bool AllZero(const IO* x, int len)
+{
+    using Bits = std::conditional_t<sizeof(IO) == 4, std::uint32_t, std::uint64_t>;
+    constexpr Bits kMagnitude = static_cast<Bits>(~Bits{0} >> 1);
+    constexpr int kStretch = 64;
+    for (int start = 0; start < len; start += kStretch) {
+        const int end = std::min(len, start + kStretch);
+        Bits any = 0;
+        for (int i = start; i < end; ++i) {
+            Bits b;
+            std::memcpy(&b, x + i, sizeof(b));
+            any |= b & kMagnitude;
+        }
+        if (any != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A cascade whose delay values are all zero gives zero for a block of zeros and stays at zero
+// (every product and sum of the recursion is a zero), so silence through a filter at rest costs a
+// scan of the input instead of the recursion.
+template <typename IO>
+bool AtRestOnSilence(const IO* const* src, int len, int channels, IirState<double>* const* states, int sections)
+{
+    for (int c = 0; c < channels; ++c) {
+        const double* delay = states[c]->delay;
+        for (int k = 0; k < 2 * sections; ++k) {
+            if (delay[k] != 0.0) {
+                return false;
+            }
+        }
+    }
+    for (int c = 0; c < channels; ++c) {
+        if (!AllZero(src[c], len)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 template <typename IO>
 Status Sections(const IO* const* src, IO* const* dst, int len, int channels, IirState<double>* const* states,
                 Kernels kernels)
@@ -450,6 +495,14 @@ Status Sections(const IO* const* src, IO* const* dst, int len, int channels, Iir
         if (sections == 0 || FusedSections(states[c]) != sections) {
             return Status::BadArgumentError;
         }
+    }
+    if (AtRestOnSilence(src, len, channels, states, sections)) {
+        for (int c = 0; c < channels; ++c) {
+            if (dst[c] != src[c]) {
+                std::fill_n(dst[c], len, IO{0});
+            }
+        }
+        return Status::Ok;
     }
     switch (sections) {
     case 1:

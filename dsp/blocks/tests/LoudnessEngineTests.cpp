@@ -161,6 +161,11 @@ INSTANTIATE_TEST_SUITE_P(
              "env = np.repeat(db(np.array([-20.0, -20.0, -39.0])), n // 3)\n"
              "x[0] = env * pink(n); x[1] = env * pink(n)",
              false, true},
+        // Silence after the music adds nothing to the histograms: the gated values stay.
+        Case{"pink-then-silence", DSP::kConfigStereo, 2, 30,
+             "env = np.repeat(np.array([db(-20.0), db(-26.0), 0.0]), n // 3)\n"
+             "x[0] = env * pink(n); x[1] = env * pink(n)",
+             false, true},
         Case{"surround51", DSP::kConfig51, 6, 20,
              "x[0] = sine(1000, -28); x[1] = sine(1000, -26); x[2] = sine(1000, -24); x[3] = sine(60, -10)\n"
              "x[4] = sine(2000, -30); x[5] = db(-25) * pink(n)",
@@ -215,6 +220,49 @@ TEST(LoudnessEngine, NewResetAndSilentEnginesReadNoLevel)
     engine.Reset();
     expectNothing();
     EXPECT_EQ(engine.GetHopCount(), 0u);
+}
+
+// After a reset the gated values come from the new histograms alone, also when they hold as many
+// values as the old ones did at their last reading (runs that end where the first momentary, and
+// the first short-term, value is read): a reset engine reads exactly what a new one reads.
+TEST(LoudnessEngine, AResetEngineReadsWhatANewOneReads)
+{
+    const auto tone = [](float level, std::size_t frames) {
+        std::vector<float> x(frames);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const auto t = static_cast<float>(i);
+            x[i] = level * std::sin(0.05f * t) * (1.0f + 0.5f * std::sin(2e-4f * t));
+        }
+        return x;
+    };
+    for (const std::size_t hops : {144, 1024}) {
+        const std::vector<float> loud = tone(0.5f, hops * 128), quiet = tone(0.02f, hops * 128);
+        const auto feed = [](LoudnessEngine& engine, const std::vector<float>& x) {
+            for (std::size_t at = 0; at < x.size(); at += 128) {
+                const float* p[1] = {x.data() + at};
+                engine.Process(DSP::MultichannelBufferView<const float>(1, 128, p));
+            }
+            engine.UpdateGatedValues();
+        };
+        LoudnessEngine reset = LoudnessEngine::Create(DSP::kConfigMono, 48000.0f, {});
+        LoudnessEngine fresh = LoudnessEngine::Create(DSP::kConfigMono, 48000.0f, {});
+        feed(reset, loud);
+        const float loudIntegrated = reset.GetIntegratedLoudness();
+        reset.Reset();
+        feed(reset, quiet);
+        feed(fresh, quiet);
+        EXPECT_LT(fresh.GetIntegratedLoudness(), loudIntegrated - 20.0f) << hops;
+        EXPECT_EQ(reset.GetIntegratedLoudness(), fresh.GetIntegratedLoudness()) << hops;
+        EXPECT_EQ(reset.GetRangeLow(), fresh.GetRangeLow()) << hops;
+        EXPECT_EQ(reset.GetRangeHigh(), fresh.GetRangeHigh()) << hops;
+    }
+    // The second run reached the short-term values.
+    LoudnessEngine probe = LoudnessEngine::Create(DSP::kConfigMono, 48000.0f, {});
+    const std::vector<float> x = tone(0.02f, 1024 * 128);
+    const float* p[1] = {x.data()};
+    probe.Process(DSP::MultichannelBufferView<const float>(1, static_cast<std::uint32_t>(x.size()), p));
+    probe.UpdateGatedValues();
+    EXPECT_GT(probe.GetRangeLow(), -400.0f);
 }
 
 TEST(LoudnessEngine, HopsWarmUpAndGatingSchedule)

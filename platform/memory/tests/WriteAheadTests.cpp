@@ -11,6 +11,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -101,6 +104,45 @@ TEST(WriteAheadThreaded, ServesBuffersRegisteredAfterTheLastOneWent)
         ASSERT_TRUE(WaitForResident(a, 256 * kKiB)) << round;
         ExpectLanesResidentTo(first, 1, 256 * kKiB, 256 * kKiB, 256 * kKiB);
     }
+}
+
+// Voluntary context switches of this process's write-ahead thread: one for each time it woke.
+long WriteAheadWakeUps()
+{
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name != "Xq write-ahead")
+            continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                return std::stol(line.substr(line.find(':') + 1));
+    }
+    return -1;
+}
+
+// Once every buffer is resident to its end the thread stops polling (a poll would wake it several
+// times in the half second), and a buffer registered then is still served.
+TEST(WriteAheadThreaded, WaitsWithoutPollingWhileEveryBufferIsCompleteAndServesANewOne)
+{
+    const ZeroedPages first = ZeroedPages::Map(256 * kKiB), second = ZeroedPages::Map(256 * kKiB);
+    ASSERT_TRUE(first && second);
+    WriteAhead a(first, 1, 256 * kKiB, 256 * kKiB);
+    a.Ahead(256 * kKiB);
+    ASSERT_TRUE(WaitForResident(a, 256 * kKiB));
+    // Past the pass that found it complete.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const long before = WriteAheadWakeUps();
+    ASSERT_GE(before, 0) << "no write-ahead thread";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_LE(WriteAheadWakeUps() - before, 1);
+
+    WriteAhead b(second, 1, 256 * kKiB, 256 * kKiB);
+    b.Ahead(128 * kKiB);
+    ASSERT_TRUE(WaitForResident(b, 128 * kKiB));
+    ExpectLanesResidentTo(second, 1, 256 * kKiB, 256 * kKiB, 128 * kKiB);
 }
 
 // A host that forks (a scanner, a helper) while the background thread is populating pages: each

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -201,6 +202,97 @@ TEST(IirSections, WiderBuildGivesTheBaselineResultsBitForBit)
             CheckWiderAgainstBaseline<double>(sections, channels, inPlace, seed++);
         }
     }
+}
+
+// One call of the fused kernel from the given delay lines over the given input, out of place into
+// a poisoned output, against the generic cascade from the same delay lines: the outputs and the
+// delay lines left. Where the generic results are all zero, the fused ones must be zero exactly.
+template <class IO>
+void CheckCallAgainstGeneric(int sections, const std::vector<std::vector<double>>& delays,
+                             const std::vector<std::vector<IO>>& x, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    const int channels = static_cast<int>(x.size());
+    const int len = static_cast<int>(x[0].size());
+    std::vector<std::unique_ptr<State>> fused, generic;
+    std::vector<std::vector<IO>> y(channels, std::vector<IO>(len, IO{7})), want(channels);
+    std::vector<V::IirState<double>*> states;
+    std::vector<const IO*> in;
+    std::vector<IO*> out;
+    for (int c = 0; c < channels; ++c) {
+        const std::vector<double> taps = RandomSections(sections, rng);
+        fused.push_back(std::make_unique<State>(V::IirForm::BiQuad, sections, taps));
+        generic.push_back(std::make_unique<State>(V::IirForm::BiQuad, sections, taps));
+        ASSERT_EQ(V::IirSetDelayLine(fused[c]->state, delays[c].data()), V::Status::Ok);
+        ASSERT_EQ(V::IirSetDelayLine(generic[c]->state, delays[c].data()), V::Status::Ok);
+        std::vector<double> wide(x[c].begin(), x[c].end()), result(len);
+        ASSERT_EQ(V::Iir(wide.data(), result.data(), len, generic[c]->state), V::Status::Ok);
+        for (double v : result)
+            want[c].push_back(static_cast<IO>(v));
+        states.push_back(fused[c]->state);
+        in.push_back(x[c].data());
+        out.push_back(y[c].data());
+    }
+    ASSERT_EQ(V::IirSections(in.data(), out.data(), len, channels, states.data()), V::Status::Ok);
+    const double tolerance = sizeof(IO) == 4 ? 1.2e-7 : 1e-12;
+    for (int c = 0; c < channels; ++c) {
+        double peak = 0.0;
+        for (IO v : want[c])
+            peak = std::max(peak, std::abs(static_cast<double>(v)));
+        for (IO v : x[c])
+            peak = std::max(peak, std::abs(static_cast<double>(v)));
+        for (double v : delays[c])
+            peak = std::max(peak, std::abs(v));
+        for (int i = 0; i < len; ++i)
+            ASSERT_NEAR(y[c][i], want[c][i], tolerance * peak)
+                << "sections " << sections << " channel " << c << " at " << i;
+        std::vector<double> left(2 * sections), wantLeft(2 * sections);
+        ASSERT_EQ(V::IirGetDelayLine(fused[c]->state, left.data()), V::Status::Ok);
+        ASSERT_EQ(V::IirGetDelayLine(generic[c]->state, wantLeft.data()), V::Status::Ok);
+        for (int k = 0; k < 2 * sections; ++k)
+            ASSERT_NEAR(left[k], wantLeft[k], tolerance * peak * 4)
+                << "sections " << sections << " channel " << c << " delay " << k;
+    }
+}
+
+// Silence through cascades at rest comes out as zeros with the states still at zero; a state not
+// at rest anywhere, or a single sample that is not zero anywhere, is filtered in full.
+template <class IO> void CheckSilence(unsigned& seed)
+{
+    const int len = 300;
+    for (int sections = 1; sections <= V::kMaxFusedSections; ++sections) {
+        for (int channels : {1, 2, 3}) {
+            const std::vector<std::vector<double>> rest(channels, std::vector<double>(2 * sections, 0.0));
+            const std::vector<std::vector<IO>> silence(channels, std::vector<IO>(len, IO{0}));
+            CheckCallAgainstGeneric<IO>(sections, rest, silence, seed++);
+            // Zeros of either sign are silence.
+            std::vector<std::vector<IO>> negative = silence;
+            negative[channels - 1][len / 2] = -IO{0};
+            CheckCallAgainstGeneric<IO>(sections, rest, negative, seed++);
+            // A filter still ringing, in its last channel's last delay value or its first's first.
+            for (const auto& [channel, k, value] : {std::tuple{channels - 1, 2 * sections - 1, 1e-30},
+                                                    std::tuple{0, 0, 0.25}}) {
+                std::vector<std::vector<double>> ringing = rest;
+                ringing[channel][k] = value;
+                CheckCallAgainstGeneric<IO>(sections, ringing, silence, seed++);
+            }
+            // One sample that is not silence: the last of the last channel, or one past the first
+            // stretch of the first channel.
+            for (const auto& [channel, at, value] :
+                 {std::tuple{channels - 1, len - 1, IO{1e-20f}}, std::tuple{0, 64, IO{0.5f}}}) {
+                std::vector<std::vector<IO>> click = silence;
+                click[channel][at] = value;
+                CheckCallAgainstGeneric<IO>(sections, rest, click, seed++);
+            }
+        }
+    }
+}
+
+TEST(IirSections, SilenceAtRestGivesZerosAndAnythingElseIsFiltered)
+{
+    unsigned seed = 500;
+    CheckSilence<float>(seed);
+    CheckSilence<double>(seed);
 }
 
 TEST(IirSections, RefusesStatesItDoesNotTakeAndLeavesThemAlone)
