@@ -56,12 +56,19 @@ public:
     bool RecompositeLayers(VeruzorAruzov::PixelPosition<int> at, VeruzorAruzov::PixelSize<int> size) override;
     std::unique_ptr<OverlayInterface> CreateOverlay() override;
     std::unique_ptr<AnimationInterface> CreateAnimation() override;
-    void SetAnimationRenderer(AnimationRenderer* renderer) override { m_renderer = renderer; }
+    void SetAnimationRenderer(AnimationRenderer* renderer) override
+    {
+        m_renderer = renderer;
+        WakeAnimations();
+    }
+    void WakeAnimations() override;
     float GetFrameRate() const override { return m_frameRate; }
     void SetFrameRate(float) override {}
     float GetPlaybackRate() const override { return m_frameRate; }
 
-    // One timer period: new animation frames, then the invalidations.
+    // One timer period: new animation frames, then the invalidations. A tick that changed nothing
+    // while no animation could change stops the timer until the next wake, paint or animation
+    // update.
     void Tick();
     bool IsDirty() const { return m_dirty; }
     bool HasTimer() const { return m_timer != nullptr; }
@@ -98,6 +105,7 @@ private:
     std::map<unsigned, ItemState> m_animations;
     std::vector<ItemState*> m_drawList;
     std::unique_ptr<SimpleTimer> m_timer;
+    unsigned m_timerPeriod = 0; // 0: no timer ever
     bool m_dirty = false;
     double m_lastRender;
     std::vector<Rect> m_vacated;
