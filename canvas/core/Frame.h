@@ -363,6 +363,8 @@ public:
         using Clock = std::function<double()>; // seconds of a steady clock
         explicit SmoothAnimationRenderer(Frame& frame);
         std::map<unsigned, VeruzorAruzov::VeruzorAruzovInterface::AnimationFrame> RenderFrame(float time) override;
+        // No animated OpenGL window shows, and every shown smooth-animation window rests.
+        bool IsResting() override;
         void SetCostFactor(float factor) { m_costFactor = factor; }
         void SetFrameRate(float rate) { m_frameRate = rate; }
         void SetClock(Clock clock) { m_clock = std::move(clock); }

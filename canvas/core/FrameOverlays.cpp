@@ -452,6 +452,20 @@ Frame::SmoothAnimationRenderer::SmoothAnimationRenderer(Frame& frame)
 {
 }
 
+bool Frame::SmoothAnimationRenderer::IsResting()
+{
+    for (const auto& [window, layer] : m_frame.m_openGLLayers)
+        if (layer->animation && (layer->hidden || window->IsEffectivelyVisible()))
+            return false;
+    for (const auto& [window, layer] : m_frame.m_overlayLayers) {
+        if (!layer->smooth || !layer->animation)
+            continue;
+        if (layer->animationHidden || (layer->smooth->IsEffectivelyVisible() && !layer->smooth->IsAnimationResting()))
+            return false;
+    }
+    return true;
+}
+
 std::map<unsigned, Renderer::AnimationFrame> Frame::SmoothAnimationRenderer::RenderFrame(float time)
 {
     std::map<unsigned, Renderer::AnimationFrame> frames;

@@ -1,6 +1,7 @@
 #include "canvas/core/SmoothAnimationWindow.h"
 
 #include "canvas/core/Frame.h"
+#include "canvas/draw/VeruzorAruzovInterface.h"
 
 namespace UI {
 
@@ -16,6 +17,13 @@ void SmoothAnimationWindow::OnOverlayRegistered()
 {
     if (Frame* frame = GetFrame())
         frame->RegisterSmoothAnimationWindow(this);
+}
+
+void SmoothAnimationWindow::WakeAnimations() const
+{
+    if (const Frame* frame = GetFrame())
+        if (VeruzorAruzov::VeruzorAruzovInterface* renderer = frame->GetAnimationRenderer())
+            renderer->WakeAnimations();
 }
 
 SmoothAnimationWindow::FrameUpdate SmoothAnimationWindow::FullFrameUpdate() const

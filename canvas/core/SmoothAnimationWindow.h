@@ -44,12 +44,16 @@ public:
     // Called once per animation step with that step's length in seconds.
     virtual FrameUpdate DrawAnimationFrame(OffscreenMemoryDrawContext& context, float frameSeconds,
                                            SkipFrameHint hint) = 0;
+    // True while its steps would change nothing until it calls WakeAnimations itself.
+    virtual bool IsAnimationResting() const { return false; }
 
     void OnOverlayRegistered() override;
 
 protected:
     // The whole window at the host's scale, published with the layer origin at (0, 0).
     FrameUpdate FullFrameUpdate() const;
+    // The renderer asks for steps again if it stopped while every window rested.
+    void WakeAnimations() const;
 };
 
 } // namespace UI

@@ -94,6 +94,9 @@ public:
     public:
         virtual ~AnimationRenderer() = default;
         virtual std::map<unsigned, AnimationFrame> RenderFrame(float dt) = 0;
+        // True while further frames would change nothing until something wakes the renderer
+        // (WakeAnimations): a renderer may stop asking for frames then.
+        virtual bool IsResting() { return false; }
         virtual void RenderHook() {}
         virtual void ReportTimerLag(float) {}
     };
@@ -114,6 +117,9 @@ public:
     virtual std::unique_ptr<AnimationInterface> CreateAnimation() = 0;
     // Not owned; null stops frame requests.
     virtual void SetAnimationRenderer(AnimationRenderer* renderer) = 0;
+    // Something that the animations show changed: a renderer that stopped asking for frames while
+    // its client was resting asks again.
+    virtual void WakeAnimations() {}
     virtual float GetFrameRate() const = 0;
     virtual void SetFrameRate(float rate) = 0;
     virtual float GetPlaybackRate() const = 0;

@@ -29,7 +29,7 @@ public:
         const float current = rate.GetRate();
         const auto perFrame = static_cast<std::uint32_t>(std::max<std::int64_t>(
             frameRate > 0.0f ? NearestFrames(current / frameRate) : 0, 0));
-        const bool visible = window->IsShownInTree();
+        const bool visible = window->IsShownInTree() && !atOnce;
         const auto lag =
             visible ? static_cast<std::uint32_t>(std::max<std::int64_t>(NearestFrames(current * 0.05f), 0)) : 0u;
         const DataStreamQueue::Consumer forward = [this](StreamViewMap map) {
@@ -55,6 +55,7 @@ public:
     Signal<>* resetSignal;
     Window* window;
     Consumer consume;
+    bool atOnce = false;
 
 protected:
     void onProvidersChanged(std::vector<Provider*>) override
@@ -85,6 +86,21 @@ StreamViewMap SmoothDataStreamMeterUI::GetFrameData(float elapsedSeconds)
     if (wanted == 0 || static_cast<double>(wanted) * 0.8 > unread)
         return {};
     return queue.Read(static_cast<std::uint32_t>(std::min<std::int64_t>(wanted, unread)));
+}
+
+void SmoothDataStreamMeterUI::SetConsumeAtOnce(bool atOnce)
+{
+    m_impl->atOnce = atOnce;
+    if (!atOnce)
+        return;
+    const std::uint32_t unread = m_impl->queue.GetUnreadCount();
+    if (unread != 0 && m_impl->consume)
+        m_impl->consume(m_impl->queue.Read(unread));
+}
+
+bool SmoothDataStreamMeterUI::ConsumesAtOnce() const
+{
+    return m_impl->atOnce;
 }
 
 std::uint32_t SmoothDataStreamMeterUI::GetAvailableFrames() const

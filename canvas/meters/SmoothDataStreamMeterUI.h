@@ -54,6 +54,11 @@ public:
     // The frames this animation frame should show, or an empty map.
     StreamViewMap GetFrameData(float elapsedSeconds);
     std::uint32_t GetAvailableFrames() const;
+    // While on, frames go to the consume callback as they arrive, as for a hidden window, and
+    // turning it on hands over what was queued: a window whose picture would not change takes
+    // them without animation steps.
+    void SetConsumeAtOnce(bool atOnce);
+    bool ConsumesAtOnce() const;
     float GetCurrentRate() const;
     const DataStreamQueue& GetQueue() const;
     MeterUI<DSP::Meter::DataStreamResult>& GetMeterUI();

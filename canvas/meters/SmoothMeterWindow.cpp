@@ -12,16 +12,37 @@ SmoothMeterWindow::SmoothMeterWindow(Frame* frame, Window* parent, String name, 
     config.delegateName = String("Meter Data Stream");
     config.SetStreamNames(std::move(options.streamNames))
         .SetStreamRate(options.streamRate)
-        .SetConsumeCallback([this](StreamViewMap map) { ConsumeMeterData(std::move(map)); });
+        .SetConsumeCallback([this](StreamViewMap map) {
+            ConsumeMeterData(std::move(map));
+            Consumed();
+        });
     m_dataStream = std::make_unique<SmoothDataStreamMeterUI>(this, std::move(config));
     EffectiveVisibilitySignal().Connect(*this, [this](bool visible) {
         if (!visible)
             m_dirty = true;
+        SetResting(false);
     });
     m_dataStream->resetSignal.Connect(*this, [this] {
         ResetMeterData();
-        m_dirty = true;
+        SetResting(false);
+        ForceRedraw();
     });
+}
+
+void SmoothMeterWindow::SetResting(bool resting)
+{
+    if (resting == m_resting)
+        return;
+    m_resting = resting;
+    m_dataStream->SetConsumeAtOnce(resting);
+}
+
+void SmoothMeterWindow::Consumed()
+{
+    if (!m_resting || IsAtRest())
+        return;
+    SetResting(false);
+    ForceRedraw();
 }
 
 SmoothMeterWindow::~SmoothMeterWindow()
@@ -33,6 +54,16 @@ SmoothMeterWindow::~SmoothMeterWindow()
 SmoothAnimationWindow::FrameUpdate SmoothMeterWindow::DrawAnimationFrame(OffscreenMemoryDrawContext& dc,
                                                                          float elapsedSeconds,
                                                                          SkipFrameHint hint)
+{
+    FrameUpdate update = DrawStep(dc, elapsedSeconds, hint);
+    const bool sameGeometry = m_drawn && m_drawn->width == Width() && m_drawn->height == Height() &&
+                              m_drawn->scale == dc.GetScaleFactor();
+    SetResting(m_drawnAtRest && sameGeometry && !m_dirty && IsAtRest() && update.IsEmpty());
+    return update;
+}
+
+SmoothAnimationWindow::FrameUpdate SmoothMeterWindow::DrawStep(OffscreenMemoryDrawContext& dc, float elapsedSeconds,
+                                                               SkipFrameHint hint)
 {
     StreamViewMap data = m_dataStream->GetFrameData(elapsedSeconds);
     const float scale = dc.GetScaleFactor();

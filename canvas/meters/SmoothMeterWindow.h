@@ -34,10 +34,18 @@ public:
     // forced redraw comes or the window's geometry changes.
     virtual bool IsAtRest() const { return false; }
 
+    // Drawn at rest with nothing pending: new frames go straight to ConsumeMeterData as they
+    // arrive, and the first that leaves the rest wakes the renderer and redraws.
+    bool IsAnimationResting() const override { return m_resting && !m_dirty; }
+
     SmoothDataStreamMeterUI& GetDataStreamUI() { return *m_dataStream; }
     bool IsDirty() const { return m_dirty; }
     // The next animation step redraws, with or without new data.
-    void ForceRedraw() { m_dirty = true; }
+    void ForceRedraw()
+    {
+        m_dirty = true;
+        WakeAnimations();
+    }
 
 private:
     struct DrawnGeometry {
@@ -46,9 +54,14 @@ private:
         float scale;
     };
 
+    FrameUpdate DrawStep(OffscreenMemoryDrawContext& dc, float elapsedSeconds, SkipFrameHint hint);
+    void SetResting(bool resting);
+    void Consumed();
+
     bool m_dirty = false;
     // The last drawing was made at rest.
     bool m_drawnAtRest = false;
+    bool m_resting = false;
     std::unique_ptr<SmoothDataStreamMeterUI> m_dataStream;
     std::optional<DrawnGeometry> m_drawn;
 };

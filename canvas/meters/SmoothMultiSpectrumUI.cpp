@@ -340,6 +340,7 @@ void SmoothMultiSpectrumUI::SetSpectrumVisible(bool visible)
         return;
     m_impl->visible[0] = visible;
     m_impl->forceRedraw = true;
+    ForceRedraw();
 }
 
 bool SmoothMultiSpectrumUI::IsSpectrumVisible(int index) const
@@ -355,8 +356,13 @@ void SmoothMultiSpectrumUI::EnableDifferenceSpectrum()
     m_impl->differenceA = 0;
     m_impl->differenceB = 1;
     m_impl->differenceSpectrum = true;
+    ForceRedraw();
 }
-void SmoothMultiSpectrumUI::DisableDifferenceSpectrum() { m_impl->differenceSpectrum = false; }
+void SmoothMultiSpectrumUI::DisableDifferenceSpectrum()
+{
+    m_impl->differenceSpectrum = false;
+    ForceRedraw();
+}
 bool SmoothMultiSpectrumUI::IsDifferenceSpectrumEnabled() const { return m_impl->differenceSpectrum; }
 
 void SmoothMultiSpectrumUI::EnableDifferenceCurve(int, int, MagScale* scale)
@@ -369,6 +375,7 @@ void SmoothMultiSpectrumUI::EnableDifferenceCurve(int, int, MagScale* scale)
     curve.renderer->SetSpectrumType(m_impl->renderer->GetSpectrumType());
     curve.renderer->SetDisplaySize({Width(), Height()});
     scale->SetPixelExtent(Height());
+    ForceRedraw();
 }
 
 void SmoothMultiSpectrumUI::DisableDifferenceCurve()
@@ -378,6 +385,7 @@ void SmoothMultiSpectrumUI::DisableDifferenceCurve()
     m_impl->clearRequest = true;
     m_impl->forceRedraw = true;
     m_impl->curve.reset();
+    ForceRedraw();
 }
 
 bool SmoothMultiSpectrumUI::HasDifferenceCurve() const { return m_impl->curve.has_value(); }
@@ -500,6 +508,28 @@ SmoothAnimationWindow::FrameUpdate SmoothMultiSpectrumUI::Redraw(DrawContext& dc
     if (!drawn)
         return {};
     return FullFrameUpdate();
+}
+
+bool SmoothMultiSpectrumUI::IsAtRest() const
+{
+    const Impl& m = *m_impl;
+    if (m.forceRedraw || m.clearRequest || m.differenceSpectrum || m.curve)
+        return false;
+    for (int i = 0; i < m.spectrumCount; ++i) {
+        const std::size_t u = static_cast<std::size_t>(i);
+        if (m.visible[u] != m.previouslyVisible[u])
+            return false;
+        if (!m.visible[u])
+            continue;
+        const DSP::SmoothSpectrumCalculator& calc = *m.calculators[u];
+        const auto [peakData, peakCount] = calc.GetPeakHoldSpectrum();
+        const bool audible = PluginCore::HasSpectrumContent(SpanOf(calc.GetSpectrum())) ||
+                             (m.settings[u].drawPeakHold &&
+                              PluginCore::HasSpectrumContent(std::span<const float>(peakData, peakCount)));
+        if (audible || m.previouslyAudible[u])
+            return false;
+    }
+    return true;
 }
 
 void SmoothMultiSpectrumUI::OnDataStreamChanged()

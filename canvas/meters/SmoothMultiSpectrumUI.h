@@ -125,6 +125,9 @@ public:
     void ConsumeMeterData(StreamViewMap frames) override { ProcessOnly(frames); }
     FrameUpdate RedrawMeter(DrawContext& dc) override { return Redraw(dc); }
     void ResetMeterData() override { OnDataStreamChanged(); }
+    // Every shown spectrum silent and drawn silent, nothing to clear or redraw; never with a
+    // difference spectrum or curve, whose values only drawing computes.
+    bool IsAtRest() const override;
     void OnResized() override;
     String GetTypeName() override { return String("SmoothMultiSpectrumUI"); }
 

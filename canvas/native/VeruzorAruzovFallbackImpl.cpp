@@ -111,12 +111,14 @@ public:
         item.shown = false;
         if (ApplyUpdate(item, std::move(update)))
             m_owner->RebuildDrawList();
+        m_owner->WakeAnimations();
     }
     void PartialUpdate(PartialLayerUpdate update) override
     {
         ItemState& item = m_owner->Animation(m_id);
         item.shown = false;
         ApplyPartial(item, std::move(update));
+        m_owner->WakeAnimations();
     }
     unsigned GetId() const override { return m_id; }
 
@@ -136,8 +138,18 @@ VeruzorAruzovFallbackImpl::VeruzorAruzovFallbackImpl(float frameRate, DrawContex
     // A rate that gives no sensible period runs no timer: handle updates still show at the next
     // background, animation frames never arrive.
     if (std::isfinite(frameRate) && frameRate > 0.0f && frameRate <= 1000.0f)
-        m_timer = std::make_unique<SimpleTimer>([this] { Tick(); }, static_cast<unsigned>(TimerPeriod(frameRate)),
-                                                host ? host->GetUICodeToken() : nullptr, 0);
+        m_timerPeriod = static_cast<unsigned>(std::max(TimerPeriod(frameRate), 1));
+    WakeAnimations();
+}
+
+void VeruzorAruzovFallbackImpl::WakeAnimations()
+{
+    if (m_timer || m_timerPeriod == 0)
+        return;
+    // The first frame after a rest covers one period, not the whole rest.
+    m_lastRender = Util::GetTimeSeconds() - m_timerPeriod / 1000.0;
+    m_timer = std::make_unique<SimpleTimer>([this] { Tick(); }, m_timerPeriod,
+                                            m_host ? m_host->GetUICodeToken() : nullptr, 0);
 }
 
 VeruzorAruzovFallbackImpl::~VeruzorAruzovFallbackImpl()
@@ -147,6 +159,7 @@ VeruzorAruzovFallbackImpl::~VeruzorAruzovFallbackImpl()
 
 void VeruzorAruzovFallbackImpl::UpdateBackground(PixelBuffer)
 {
+    WakeAnimations();
     m_dirty = true;
     Composite(std::nullopt);
 }
@@ -154,6 +167,7 @@ void VeruzorAruzovFallbackImpl::UpdateBackground(PixelBuffer)
 void VeruzorAruzovFallbackImpl::UpdatePartialBackground(VeruzorAruzov::PixelPatch patch)
 {
     // The patch says where the back buffer was painted; its pixels, if any, are those already there.
+    WakeAnimations();
     m_dirty = true;
     const VeruzorAruzov::PixelPosition<int> at = patch.position;
     Composite(Rect{at.x, at.x + patch.pixels.size.width - 1, at.y, at.y + patch.pixels.size.height - 1});
@@ -172,6 +186,7 @@ std::unique_ptr<VeruzorAruzovFallbackImpl::AnimationInterface> VeruzorAruzovFall
     const unsigned id = m_nextAnimation++;
     m_animations.try_emplace(id);
     RebuildDrawList();
+    WakeAnimations();
     return std::make_unique<AnimationImpl>(this, id);
 }
 
@@ -448,8 +463,10 @@ void VeruzorAruzovFallbackImpl::Tick()
     // wrote when nothing else of them changed.
     std::vector<std::pair<ItemState*, std::optional<std::vector<Rect>>>> changed;
     if (!m_animations.empty()) {
-        if (!m_renderer)
+        if (!m_renderer) {
+            m_timer.reset();
             return;
+        }
         const double now = Util::GetTimeSeconds();
         std::map<unsigned, AnimationFrame> frames = m_renderer->RenderFrame(static_cast<float>(now - m_lastRender));
         m_lastRender = now;
@@ -497,6 +514,8 @@ void VeruzorAruzovFallbackImpl::Tick()
             }
         }
     }
+    if (changed.empty() && m_vacated.empty() && (m_animations.empty() || m_renderer->IsResting()))
+        m_timer.reset();
     if (!m_dirty)
         return;
     // Only what this tick changed: the next background composites every item over the repainted

@@ -21,7 +21,8 @@ class HostWindow;
 
 // The software animation renderer: overlays and animations kept as pixel buffers and composited
 // into the host window's back buffer each time the frame hands over a repainted background. A
-// timer at the frame rate asks the client for animation frames and invalidates what changed.
+// timer at the frame rate asks the client for animation frames and invalidates what changed; it
+// runs only while some animation may change.
 // UI thread only; nothing locks. Every handle must go before the renderer.
 class VeruzorAruzovFallbackImpl : public VeruzorAruzov::VeruzorAruzovInterface {
 public:
@@ -60,12 +61,19 @@ public:
     bool RecompositeLayers(VeruzorAruzov::PixelPosition<int> at, VeruzorAruzov::PixelSize<int> size) override;
     std::unique_ptr<OverlayInterface> CreateOverlay() override;
     std::unique_ptr<AnimationInterface> CreateAnimation() override;
-    void SetAnimationRenderer(AnimationRenderer* renderer) override { m_renderer = renderer; }
+    void SetAnimationRenderer(AnimationRenderer* renderer) override
+    {
+        m_renderer = renderer;
+        WakeAnimations();
+    }
+    void WakeAnimations() override;
     float GetFrameRate() const override { return m_frameRate; }
     void SetFrameRate(float) override {}
     float GetPlaybackRate() const override { return m_frameRate; }
 
-    // One timer period: new animation frames, then the invalidations.
+    // One timer period: new animation frames, then the invalidations. A tick that changed nothing
+    // while no animation could change stops the timer until the next wake, paint or animation
+    // update.
     void Tick();
     bool IsDirty() const { return m_dirty; }
     bool HasTimer() const { return m_timer != nullptr; }
@@ -108,6 +116,7 @@ private:
     std::map<unsigned, ItemState> m_animations;
     std::vector<ItemState*> m_drawList;
     std::unique_ptr<SimpleTimer> m_timer;
+    unsigned m_timerPeriod = 0; // 0: no timer ever
     bool m_dirty = false;
     double m_lastRender;
     std::vector<Rect> m_vacated;

@@ -148,6 +148,9 @@ public:
     IPP::Vector<float> m_analysisBuffer;
     IPP::Vector<float> m_inputBuffer;
     std::uint32_t m_fillPosition = 0;
+    // How many samples just before the fill position are zero: a frame of nothing but zeros has
+    // a zero transform, which is not computed.
+    std::uint32_t m_zeroRun = 0;
     IPP::Vector<float> m_fftOutput;
     IPP::Vector<float> m_magnitudes;
     std::vector<float> m_spectrum; // returned by reference to the callers
@@ -226,6 +229,7 @@ void SmoothSpectrumCalculator::Impl::UpdateFFTSize()
         m_inputBuffer.assign(n, 0.0f);
         m_analysisBuffer.assign(n, 0.0f);
         m_fillPosition = 0;
+        m_zeroRun = 0;
     }
     const unsigned count = OutputCount();
     m_spectrum.resize(count);
@@ -329,6 +333,7 @@ void SmoothSpectrumCalculator::Impl::Process(const MultichannelBufferView<const 
     std::uint32_t p = 0;
     if (frames >= n) {
         m_fillPosition = n;
+        m_zeroRun = 0;
     } else if (m_fillPosition + frames <= n) {
         p = m_fillPosition;
         m_fillPosition += frames;
@@ -338,6 +343,7 @@ void SmoothSpectrumCalculator::Impl::Process(const MultichannelBufferView<const 
                   m_inputBuffer.begin());
         p = keep;
         m_fillPosition = n;
+        m_zeroRun = std::min(m_zeroRun, keep);
     }
     const std::uint32_t count = std::min(n - p, frames);
     const std::uint32_t offset = frames - count;
@@ -372,6 +378,11 @@ void SmoothSpectrumCalculator::Impl::Process(const MultichannelBufferView<const 
             break;
         }
     }
+    std::uint32_t zeros = 0;
+    while (zeros < count && dst[count - 1 - zeros] == 0.0f) {
+        ++zeros;
+    }
+    m_zeroRun = zeros == count ? m_zeroRun + count : zeros;
     if (m_fillPosition == n) {
         ProcessFrame();
     }
@@ -410,11 +421,14 @@ void SmoothSpectrumCalculator::Impl::ProcessFrame()
 {
     const std::uint32_t n = static_cast<std::uint32_t>(m_inputBuffer.size());
     UpdateCoefficients();
-    const float* input = m_inputBuffer.data();
-    const float* window = m_window.data();
-    float* analysis = m_analysisBuffer.data();
-    for (std::uint32_t i = 0; i < n; ++i) {
-        analysis[i] = input[i] * window[i];
+    const bool silent = m_zeroRun >= n;
+    if (!silent) {
+        const float* input = m_inputBuffer.data();
+        const float* window = m_window.data();
+        float* analysis = m_analysisBuffer.data();
+        for (std::uint32_t i = 0; i < n; ++i) {
+            analysis[i] = input[i] * window[i];
+        }
     }
     if (m_fftOutput.size() < n + 2) {
         m_fftOutput.resize(n + 2);
@@ -431,7 +445,11 @@ void SmoothSpectrumCalculator::Impl::ProcessFrame()
     if (state == nullptr) {
         return;
     }
-    IPP::Forward(*state, m_analysisBuffer.data(), m_fftOutput.data(), m_fftPool.GetWorkBuffer());
+    if (silent) {
+        std::fill(m_fftOutput.begin(), m_fftOutput.begin() + n + 2, 0.0f);
+    } else {
+        IPP::Forward(*state, m_analysisBuffer.data(), m_fftOutput.data(), m_fftPool.GetWorkBuffer());
+    }
     if (m_spectrumType == SpectrumType::LINEAR && m_averageWindowSize == AverageWindowSize::SIZE_REALTIME) {
         float* s = m_spectrum.data();
         const float fall = m_fall;

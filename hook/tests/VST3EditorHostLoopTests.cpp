@@ -244,6 +244,10 @@ TEST_F(VST3EditorHostLoopThreaded, AnEditorStopsDrawingOnceItsDisplayHasSettled)
         EXPECT_TRUE(Settles(damage)) << "silent input, the transport playing";
         feed.SetPlaying(false);
         EXPECT_TRUE(Settles(damage)) << "silent input, the transport stopped";
+        // Music again after the rest: the meter draws again.
+        feed.SetPlaying(true);
+        music.store(true);
+        EXPECT_GE(DrawnDuring(damage, 2000), 3) << "music after silence: " << Screenshot("editor-music-again.png", 800, 600);
     }
     ASSERT_EQ(view->removed(), Vst3::kResultOk);
     view->release();

@@ -112,7 +112,9 @@ public:
         return FullFrameUpdate();
     }
     void ResetMeterData() override { log.push_back("reset"); }
+    bool IsAtRest() const override { return atRest; }
     std::vector<std::string> log;
+    bool atRest = false;
 };
 
 struct SmoothMeterWindowTest : ::testing::Test {
@@ -194,6 +196,46 @@ TEST_F(SmoothMeterWindowTest, AHiddenWindowTakesPostedFramesWithoutDrawing)
     // 30 animation frames a second without a renderer: steps of 33 frames, at most one left queued.
     EXPECT_EQ(window->log, (std::vector<std::string>(6, "consume 33")));
     EXPECT_EQ(window->GetDataStreamUI().GetAvailableFrames(), 2u);
+}
+
+// Drawn at rest, a window rests: frames go to it as they arrive, with no animation step; the first
+// that leaves the rest marks it dirty, and the next step draws while frames queue again.
+TEST_F(SmoothMeterWindowTest, AWindowAtRestTakesFramesAsTheyArriveUntilOneLeavesTheRest)
+{
+    window->atRest = true;
+    Bind();
+    EXPECT_EQ(Frame(1.0f / 30, UI::SmoothAnimationWindow::CanSkip), "redraw");
+    EXPECT_FALSE(window->IsAnimationResting()) << "the step that drew the rest";
+    EXPECT_EQ(Frame(1.0f / 30, UI::SmoothAnimationWindow::CanSkip), "");
+    EXPECT_TRUE(window->IsAnimationResting());
+
+    window->log.clear();
+    PostBlocks();
+    EXPECT_EQ(window->log, (std::vector<std::string>(6, "consume 33")));
+    EXPECT_EQ(window->GetDataStreamUI().GetAvailableFrames(), 2u);
+    EXPECT_TRUE(window->IsAnimationResting());
+
+    // The batch that leaves the rest is taken whole; the next one queues.
+    window->atRest = false;
+    window->log.clear();
+    PostBlocks();
+    EXPECT_EQ(window->log, (std::vector<std::string>(6, "consume 33")));
+    EXPECT_FALSE(window->IsAnimationResting());
+    EXPECT_TRUE(window->IsDirty());
+    EXPECT_EQ(Frame(0.02f, UI::SmoothAnimationWindow::CanSkip), "redraw");
+    window->log.clear();
+    PostBlocks();
+    EXPECT_TRUE(window->log.empty());
+    EXPECT_EQ(window->GetDataStreamUI().GetAvailableFrames(), 204u);
+    EXPECT_EQ(Frame(0.02f, UI::SmoothAnimationWindow::DontSkip), "draw 20");
+    EXPECT_FALSE(window->IsAnimationResting());
+
+    // Back at rest with frames queued: they go to the window once it rests.
+    window->atRest = true;
+    EXPECT_EQ(Frame(0.02f, UI::SmoothAnimationWindow::DontSkip), "draw 20");
+    EXPECT_EQ(Frame(0.02f, UI::SmoothAnimationWindow::CanSkip), "consume 20, consume 144");
+    EXPECT_TRUE(window->IsAnimationResting());
+    EXPECT_EQ(window->GetDataStreamUI().GetAvailableFrames(), 0u);
 }
 
 } // namespace

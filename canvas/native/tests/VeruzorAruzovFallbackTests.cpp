@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
+#include <functional>
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -97,8 +100,10 @@ struct Renderer : Interface::AnimationRenderer {
         times.push_back(dt);
         return std::move(next);
     }
+    bool IsResting() override { return resting; }
     std::map<unsigned, Interface::AnimationFrame> next;
     std::vector<float> times;
+    bool resting = false;
 };
 
 class FallbackTest : public NativeTest::HeadlessTest {
@@ -454,6 +459,52 @@ TEST_F(FallbackTest, PatchesWrittenInPlaceInvalidateWhereTheyLand)
     frame().ClearDirtyRects();
     overlay->PartialUpdate(one(-1, 4));
     EXPECT_EQ(frame().GetLayerDirtyRects(), std::vector<Rect>{Rect(300, 339, 200, 219)});
+}
+
+// The timer stops after a tick that changed nothing while the client rests, and starts again on a
+// wake, a paint, an animation's update or a new animation; the first frame after a rest covers
+// one period, not the rest.
+TEST_F(FallbackTest, TheTimerRestsWhileNothingCanChange)
+{
+    EXPECT_TRUE(fallback->HasTimer());
+    fallback->Tick();
+    EXPECT_FALSE(fallback->HasTimer()) << "no animation, yet the timer runs";
+    auto animation = fallback->CreateAnimation();
+    EXPECT_TRUE(fallback->HasTimer()) << "a new animation";
+    Renderer renderer;
+    fallback->SetAnimationRenderer(&renderer);
+    fallback->Tick();
+    EXPECT_TRUE(fallback->HasTimer()) << "the client does not rest";
+
+    renderer.resting = true;
+    Interface::AnimationFrame drawn;
+    drawn.content = Filled(10, 10, 0xFF00FF00u);
+    renderer.next[animation->GetId()] = std::move(drawn);
+    fallback->Tick();
+    EXPECT_TRUE(fallback->HasTimer()) << "a tick that changed an animation";
+    fallback->Tick();
+    EXPECT_FALSE(fallback->HasTimer());
+    EXPECT_EQ(renderer.times.size(), 3u);
+
+    const std::function<void()> wakes[] = {
+        [&] { fallback->WakeAnimations(); },
+        [&] { fallback->UpdateBackground(Filled(1, 1, 0)); },
+        [&] { fallback->UpdatePartialBackground({Filled(1, 1, 0), {0, 0}}); },
+        [&] {
+            Interface::LayerUpdate hide;
+            hide.visible = false;
+            animation->Update(std::move(hide));
+        },
+    };
+    for (std::size_t i = 0; i < std::size(wakes); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        wakes[i]();
+        EXPECT_TRUE(fallback->HasTimer()) << "wake " << i;
+        fallback->Tick();
+        EXPECT_NEAR(renderer.times.back(), 1.0f / 30.0f, 0.05f) << "wake " << i;
+        EXPECT_FALSE(fallback->HasTimer()) << "wake " << i;
+    }
+    fallback->SetAnimationRenderer(nullptr);
 }
 
 // Nothing renders animation frames for a window that shows nothing; they resume once it shows.

@@ -74,16 +74,28 @@ void AnimationPlayer::QueueAnimationFile(const String& path)
     m_state->queuedFiles.push_back(path);
     if (!m_state->animation)
         LoadNextQueuedFile();
+    WakeAnimations();
 }
 
 void AnimationPlayer::ClearQueuedAnimationFiles() { m_state->queuedFiles.clear(); }
 
-void AnimationPlayer::SetPlayhead(float playhead) { m_state->playhead = playhead; }
+void AnimationPlayer::SetPlayhead(float playhead)
+{
+    m_state->playhead = playhead;
+    WakeAnimations();
+}
+
+bool AnimationPlayer::IsAnimationResting() const
+{
+    const State& s = *m_state;
+    return !s.animation && s.layerCleared && s.queuedFiles.empty();
+}
 
 void AnimationPlayer::OnAnimationFileChanged()
 {
     State& s = *m_state;
     s.lastDrawnPlayhead.reset();
+    WakeAnimations();
     const String path = PropertyHolder::GetValue<String>(kAnimationFile).ValueOr(String());
     if (path.IsEmpty()) {
         s.animation.reset();

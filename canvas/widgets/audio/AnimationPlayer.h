@@ -22,6 +22,8 @@ public:
 
     FrameUpdate DrawAnimationFrame(OffscreenMemoryDrawContext& context, float frameSeconds,
                                    SkipFrameHint hint) override;
+    // Nothing to play and its layer already cleared.
+    bool IsAnimationResting() const override;
 
     struct State;
 

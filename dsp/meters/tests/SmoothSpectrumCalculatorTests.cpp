@@ -198,6 +198,70 @@ TEST(SmoothSpectrumCalculator, LinearBinsCarryTheDitherOfTheirCounter)
     }
 }
 
+// Silence after sound, in blocks of half a frame: the frame that still holds sound, the frames of
+// zeros (whose transform is zero and is not computed) and, after them, a frame at the dither's
+// level whose signs show that the dither's counter went on through the silence.
+TEST(SmoothSpectrumCalculator, SilentFramesMatchNumpy)
+{
+    struct Case {
+        AverageWindowSize size;
+        const char* mode;
+        SpectrumType type;
+        const char* typeName;
+    };
+    const Case cases[] = {{AverageWindowSize::SIZE_REALTIME, "realtime", SpectrumType::LINEAR, "linear"},
+                          {AverageWindowSize::SIZE_3, "3", SpectrumType::LINEAR, "linear"},
+                          {AverageWindowSize::SIZE_INFINITE, "infinite", SpectrumType::LINEAR, "linear"},
+                          {AverageWindowSize::SIZE_REALTIME, "realtime", SpectrumType::THIRD_OCTAVE, "third"},
+                          {AverageWindowSize::SIZE_INFINITE, "infinite", SpectrumType::CRITICAL, "critical"}};
+    for (const Case& c : cases) {
+        const unsigned n = c.type == SpectrumType::LINEAR ? 1024u : 8192u;
+        const unsigned half = n / 2;
+        const std::vector<float> sound = Noise(n, 7);
+        const std::vector<float> quiet(n, 0.0f);
+        SmoothSpectrumCalculator calc(48000.0f, 1);
+        calc.SetUpdateRate(30.0f);
+        calc.SetFFTSize(FFTSize::SIZE_1024);
+        calc.SetAverageWindowSize(c.size);
+        calc.SetSpectrumType(c.type);
+        const std::string what = std::string(c.mode) + " " + c.typeName;
+        std::vector<std::vector<float>> frames{sound};
+        Feed(calc, sound.data(), n);
+        // Half sound, half zeros; then zeros only.
+        std::vector<float> window(sound.begin() + half, sound.end());
+        window.resize(n, 0.0f);
+        frames.push_back(window);
+        Feed(calc, quiet.data(), half);
+        for (int k = 0; k < 4; ++k) {
+            frames.push_back(quiet);
+            Feed(calc, quiet.data(), half);
+        }
+        const bool linear = c.type == SpectrumType::LINEAR;
+        ExpectSpectrum(calc.GetSpectrum(), Oracle("hann", n, 48000.0f, c.mode, 30.0f, c.typeName, frames, linear),
+                       1e-4, what + " in silence");
+        if (!linear || c.size != AverageWindowSize::SIZE_INFINITE)
+            continue;
+        SmoothSpectrumCalculator fresh(48000.0f, 1);
+        fresh.SetFFTSize(FFTSize::SIZE_1024);
+        fresh.SetAverageWindowSize(AverageWindowSize::SIZE_INFINITE);
+        const std::vector<float> faint = Noise(n, 8, 1e-12f);
+        std::vector<std::vector<float>> quietFrames;
+        for (int k = 0; k < 3; ++k) {
+            quietFrames.push_back(quiet);
+            Feed(fresh, quiet.data(), n);
+        }
+        for (int k = 0; k < 2; ++k) {
+            quietFrames.push_back(faint);
+            Feed(fresh, faint.data(), n);
+        }
+        const std::vector<double> expected = Oracle("hann", n, 48000.0f, "infinite", 60.0f, "linear", quietFrames, true);
+        const std::vector<float>& mine = fresh.GetSpectrum();
+        ASSERT_EQ(mine.size(), expected.size());
+        for (std::size_t k = 0; k < mine.size(); ++k)
+            ASSERT_NEAR(mine[k], expected[k], 1e-3 * expected[k]) << "faint after silence, bin " << k;
+    }
+}
+
 TEST(SmoothSpectrumCalculator, BandSpectraMatchNumpyAtThreeRates)
 {
     struct Type {
