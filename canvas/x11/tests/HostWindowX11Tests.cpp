@@ -7,6 +7,7 @@
 #include "canvas/draw/PresentedDrawContext.h"
 #include "canvas/x11/PlatformSupportX11.h"
 #include "canvas/x11/X11Clipboard.h"
+#include "canvas/x11/tests/X11OwnerFixture.h"
 #include "tools/testsupport/XvfbServer.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/events/WakeEvent.h"
@@ -1047,18 +1048,9 @@ TEST(X11HostWindowOwnedThreaded, AWindowOwnedByAWindowThatFollowsNoMonitorKeepsI
     ASSERT_FALSE(xcb_connection_has_error(peer));
     TwoMonitors monitors(peer);
     ASSERT_TRUE(monitors.ok()) << "the server does not let monitors be defined";
-    auto x11 = PlatformSupportFactoryX11::Connect(server.Display().c_str());
-    ASSERT_TRUE(x11);
-    PlatformSupportFactoryX11* platform = x11.get();
-    UI::Native::SetPlatformSupport(std::move(x11));
-    UI::Native::SetDpiScalingEnabled(true);
-    struct Restore {
-        ~Restore()
-        {
-            UI::Native::SetDpiScalingEnabled(false);
-            UI::Native::SetPlatformSupport(nullptr);
-        }
-    } restore;
+    X11Test::InstalledScaledPlatform installed(server.Display());
+    ASSERT_TRUE(installed.get());
+    PlatformSupportFactoryX11* platform = installed.get();
     std::vector<int> dpis;
     for (const auto& m : platform->GetMonitorInfo())
         dpis.push_back(m.dpi);

@@ -149,18 +149,9 @@ TEST(X11PopupMenuOverScaledWindowThreaded, OpensAtTheClickAtTheOwnersScale)
             GTEST_SKIP() << "Xvfb is not available or did not start";
         if (!server.Xdotool("getmouselocation"))
             GTEST_SKIP() << "xdotool is not available";
-        auto x11 = PlatformSupportFactoryX11::Connect(server.Display().c_str());
-        ASSERT_TRUE(x11);
-        PlatformSupportFactoryX11* platform = x11.get();
-        UI::Native::SetPlatformSupport(std::move(x11));
-        UI::Native::SetDpiScalingEnabled(true);
-        struct Restore {
-            ~Restore()
-            {
-                UI::Native::SetDpiScalingEnabled(false);
-                UI::Native::SetPlatformSupport(nullptr);
-            }
-        } restore;
+        X11Test::InstalledScaledPlatform installed(server.Display());
+        ASSERT_TRUE(installed.get());
+        PlatformSupportFactoryX11* platform = installed.get();
 
         xcb_connection_t* peer = xcb_connect(server.Display().c_str(), nullptr);
         ASSERT_FALSE(xcb_connection_has_error(peer));

@@ -147,4 +147,32 @@ protected:
     std::unique_ptr<UI::Native::HostWindowX11> owner;
 };
 
+// The X11 services of a server installed for one test, with DPI scaling on, as a program sets
+// them up; both are undone when it goes. get() is null when the server cannot be reached.
+class InstalledScaledPlatform {
+public:
+    explicit InstalledScaledPlatform(const std::string& display)
+    {
+        auto x11 = UI::Native::PlatformSupportFactoryX11::Connect(display.c_str());
+        m_platform = x11.get();
+        if (!m_platform)
+            return;
+        UI::Native::SetPlatformSupport(std::move(x11));
+        UI::Native::SetDpiScalingEnabled(true);
+    }
+    ~InstalledScaledPlatform()
+    {
+        if (!m_platform)
+            return;
+        UI::Native::SetDpiScalingEnabled(false);
+        UI::Native::SetPlatformSupport(nullptr);
+    }
+    InstalledScaledPlatform(const InstalledScaledPlatform&) = delete;
+    InstalledScaledPlatform& operator=(const InstalledScaledPlatform&) = delete;
+    UI::Native::PlatformSupportFactoryX11* get() const { return m_platform; }
+
+private:
+    UI::Native::PlatformSupportFactoryX11* m_platform = nullptr;
+};
+
 } // namespace X11Test
