@@ -36,7 +36,6 @@ SpectrumAveragerSet::SpectrumAveragerSet(Mode mode, std::uint32_t count, std::ui
         m_scale = static_cast<float>(length);
         m_s1.assign(count, 0.0);
         m_s2.assign(count, 0.0);
-        m_positions.assign(count, 0);
         m_delay.assign(static_cast<std::size_t>(count) * length, 0.0f);
         break;
     }
@@ -58,11 +57,48 @@ void SpectrumAveragerSet::Process(std::span<const float> in, std::span<float> ou
         }
         return;
     case Mode::Windowed:
+        if (m_inStep && n == m_count) {
+            AddRowToWindows(in.data(), out.data());
+            return;
+        }
+        LeaveStep();
         for (std::size_t i = 0; i < n; ++i) {
             out[i] = AddToWindow(i, in[i]);
         }
         return;
     }
+}
+
+// The same steps as AddToWindow for every value, with the ring place they all share.
+void SpectrumAveragerSet::AddRowToWindows(const float* __restrict in, float* __restrict out)
+{
+    float* __restrict row = m_delay.data() + static_cast<std::size_t>(m_position) * m_count;
+    double* __restrict s1 = m_s1.data();
+    double* __restrict s2 = m_s2.data();
+    const double alpha = m_alpha;
+    const double d = m_d;
+    const double inverseAlpha = m_inverseAlpha;
+    const float scale = m_scale;
+    for (std::uint32_t i = 0; i < m_count; ++i) {
+        const double a = s1[i] + alpha * (static_cast<double>(in[i]) - s1[i]);
+        const double b = s2[i] + alpha * (static_cast<double>(row[i]) * d - s2[i]);
+        s1[i] = a;
+        s2[i] = b;
+        row[i] = in[i];
+        out[i] = static_cast<float>((a - b) * inverseAlpha) / scale;
+    }
+    if (++m_position == m_length) {
+        m_position = 0;
+    }
+}
+
+void SpectrumAveragerSet::LeaveStep()
+{
+    if (!m_inStep) {
+        return;
+    }
+    m_inStep = false;
+    m_positions.assign(m_count, m_position);
 }
 
 float SpectrumAveragerSet::Process(std::size_t i, float x)
@@ -71,6 +107,7 @@ float SpectrumAveragerSet::Process(std::size_t i, float x)
     case Mode::Infinite:
         return AddToMean(i, x);
     case Mode::Windowed:
+        LeaveStep();
         return AddToWindow(i, x);
     case Mode::Realtime:
         break;
@@ -85,8 +122,8 @@ float SpectrumAveragerSet::AddToMean(std::size_t i, float x)
     return t / static_cast<float>(m_updates[i]);
 }
 
-// Each value's ring is a column of the delay table (row = ring slot), so that one update of all
-// values walks the table in order while each value keeps its own place for single updates.
+// Each value's ring is a column of the delay table (row = ring slot), so that an update of all
+// values walks one row in order; once values are fed apart, each keeps its own place.
 float SpectrumAveragerSet::AddToWindow(std::size_t i, float x)
 {
     double& s1 = m_s1[i];

@@ -31,6 +31,8 @@ public:
 private:
     float AddToMean(std::size_t i, float x);
     float AddToWindow(std::size_t i, float x);
+    void AddRowToWindows(const float* in, float* out);
+    void LeaveStep();
 
     // The values' states side by side, one array per quantity: one update of all values is one
     // pass over each array.
@@ -48,6 +50,9 @@ private:
     float m_scale = 1.0f;
     std::vector<double> m_s1;
     std::vector<double> m_s2;
+    // While every update feeds all values, they share one ring place; after that, one each.
+    bool m_inStep = true;
+    std::uint32_t m_position = 0;
     std::vector<std::uint32_t> m_positions;
     std::vector<float> m_delay;
 };
