@@ -36,6 +36,7 @@ SpectrumAveragerSet::SpectrumAveragerSet(Mode mode, std::uint32_t count, std::ui
         m_scale = static_cast<float>(length);
         m_s1.assign(count, 0.0);
         m_s2.assign(count, 0.0);
+        m_positions.assign(count, 0);
         m_delay.assign(static_cast<std::size_t>(count) * length, 0.0f);
         break;
     }
@@ -98,7 +99,7 @@ void SpectrumAveragerSet::LeaveStep()
         return;
     }
     m_inStep = false;
-    m_positions.assign(m_count, m_position);
+    std::fill(m_positions.begin(), m_positions.end(), m_position);
 }
 
 float SpectrumAveragerSet::Process(std::size_t i, float x)

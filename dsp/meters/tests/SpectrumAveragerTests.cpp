@@ -49,6 +49,7 @@ TEST(SpectrumAverager, RealtimeInfiniteAndWindowed)
     const double settled = (1.0 - std::pow(1.0 - alpha, 60.0)) / (alpha * 60.0);
     EXPECT_NEAR(out[0], settled, 1e-4);
     in[0] = 0.0f;
+    auto apart = MakeAverager(1.0f, 60.0f, 2);
     XqTest::AllocationCounter counter;
     for (int i = 0; i < 59; ++i) {
         windowed->Process(in, out);
@@ -56,6 +57,10 @@ TEST(SpectrumAverager, RealtimeInfiniteAndWindowed)
     EXPECT_GT(out[0], 0.001f);
     windowed->Process(in, out);
     EXPECT_NEAR(out[0], 0.0f, 1e-5f);
+    // Feeding values apart from the others allocates nothing either.
+    apart->Process(in, out);
+    apart->Process(1, 1.0f);
+    apart->Process(std::span<const float>(in).first(1), out);
     EXPECT_EQ(counter.Count(), 0u);
 
     // 1.01 s at 60 per second rounds up to 61: the step stops counting one update later.
