@@ -1,55 +1,9 @@
 #include "dsp/meters/SpectrumAverager.h"
 
-#include "dsp/blocks/RunningSum.h"
-
 #include <algorithm>
 #include <cmath>
 
 namespace DSP {
-
-class AveragerImpl {
-public:
-    virtual float Process(float x) = 0;
-    virtual ~AveragerImpl() = default;
-};
-
-namespace {
-
-class Realtime final : public AveragerImpl {
-public:
-    float Process(float x) override { return x; }
-};
-
-class Infinite final : public AveragerImpl {
-public:
-    float Process(float x) override
-    {
-        ++m_count;
-        const float t = CompensatedAdd(m_sum, m_compensation, x);
-        return t / static_cast<float>(m_count);
-    }
-
-private:
-    float m_sum = 0.0f;
-    float m_compensation = 0.0f;
-    std::int64_t m_count = 0;
-};
-
-class RunningAverager final : public AveragerImpl {
-public:
-    explicit RunningAverager(std::uint32_t n) : m_sum(n, 0.0f, 0.25f), m_n(static_cast<float>(n)) {}
-    float Process(float x) override
-    {
-        const float s = m_sum.Process(x);
-        return m_n > 0.0f ? s / m_n : s;
-    }
-
-private:
-    RunningSum<float> m_sum;
-    float m_n;
-};
-
-} // namespace
 
 // The compensation only works while these steps stay in single precision, in this order (no
 // re-association, no fused operations).
@@ -62,52 +16,146 @@ float CompensatedAdd(float& sum, float& compensation, float x)
     return t;
 }
 
-SpectrumAveragerSet::SpectrumAveragerSet(std::vector<std::unique_ptr<AveragerImpl>> averagers)
-    : m_averagers(std::move(averagers))
+SpectrumAveragerSet::SpectrumAveragerSet(Mode mode, std::uint32_t count, std::uint32_t length)
+    : m_mode(length == 0 && mode == Mode::Windowed ? Mode::Realtime : mode), m_count(count), m_length(length)
 {
+    switch (m_mode) {
+    case Mode::Realtime:
+        break;
+    case Mode::Infinite:
+        m_sum.assign(count, 0.0f);
+        m_compensation.assign(count, 0.0f);
+        m_updates.assign(count, 0);
+        break;
+    case Mode::Windowed: {
+        // alpha = 1 - w^(1/N) (power in single precision), D = (1 - alpha)^N, start value 0.
+        constexpr float endWeight = 0.25f;
+        m_alpha = 1.0 - static_cast<double>(std::pow(endWeight, 1.0f / static_cast<float>(length)));
+        m_d = std::pow(1.0 - m_alpha, static_cast<double>(length));
+        m_inverseAlpha = m_alpha != 0.0 ? 1.0 / m_alpha : 0.0;
+        m_scale = static_cast<float>(length);
+        m_s1.assign(count, 0.0);
+        m_s2.assign(count, 0.0);
+        m_positions.assign(count, 0);
+        m_delay.assign(static_cast<std::size_t>(count) * length, 0.0f);
+        break;
+    }
+    }
 }
 
 SpectrumAveragerSet::~SpectrumAveragerSet() = default;
 
 void SpectrumAveragerSet::Process(std::span<const float> in, std::span<float> out)
 {
-    const std::size_t n = std::min({m_averagers.size(), in.size(), out.size()});
-    for (std::size_t i = 0; i < n; ++i) {
-        out[i] = m_averagers[i]->Process(in[i]);
+    const std::size_t n = std::min({static_cast<std::size_t>(m_count), in.size(), out.size()});
+    switch (m_mode) {
+    case Mode::Realtime:
+        std::copy_n(in.begin(), n, out.begin());
+        return;
+    case Mode::Infinite:
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = AddToMean(i, in[i]);
+        }
+        return;
+    case Mode::Windowed:
+        if (m_inStep && n == m_count) {
+            AddRowToWindows(in.data(), out.data());
+            return;
+        }
+        LeaveStep();
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = AddToWindow(i, in[i]);
+        }
+        return;
     }
+}
+
+// The same steps as AddToWindow for every value, with the ring place they all share.
+void SpectrumAveragerSet::AddRowToWindows(const float* __restrict in, float* __restrict out)
+{
+    float* __restrict row = m_delay.data() + static_cast<std::size_t>(m_position) * m_count;
+    double* __restrict s1 = m_s1.data();
+    double* __restrict s2 = m_s2.data();
+    const double alpha = m_alpha;
+    const double d = m_d;
+    const double inverseAlpha = m_inverseAlpha;
+    const float scale = m_scale;
+    for (std::uint32_t i = 0; i < m_count; ++i) {
+        const double a = s1[i] + alpha * (static_cast<double>(in[i]) - s1[i]);
+        const double b = s2[i] + alpha * (static_cast<double>(row[i]) * d - s2[i]);
+        s1[i] = a;
+        s2[i] = b;
+        row[i] = in[i];
+        out[i] = static_cast<float>((a - b) * inverseAlpha) / scale;
+    }
+    if (++m_position == m_length) {
+        m_position = 0;
+    }
+}
+
+void SpectrumAveragerSet::LeaveStep()
+{
+    if (!m_inStep) {
+        return;
+    }
+    m_inStep = false;
+    std::fill(m_positions.begin(), m_positions.end(), m_position);
 }
 
 float SpectrumAveragerSet::Process(std::size_t i, float x)
 {
-    return m_averagers[i]->Process(x);
+    switch (m_mode) {
+    case Mode::Infinite:
+        return AddToMean(i, x);
+    case Mode::Windowed:
+        LeaveStep();
+        return AddToWindow(i, x);
+    case Mode::Realtime:
+        break;
+    }
+    return x;
+}
+
+float SpectrumAveragerSet::AddToMean(std::size_t i, float x)
+{
+    ++m_updates[i];
+    const float t = CompensatedAdd(m_sum[i], m_compensation[i], x);
+    return t / static_cast<float>(m_updates[i]);
+}
+
+// Each value's ring is a column of the delay table (row = ring slot), so that an update of all
+// values walks one row in order; once values are fed apart, each keeps its own place.
+float SpectrumAveragerSet::AddToWindow(std::size_t i, float x)
+{
+    double& s1 = m_s1[i];
+    double& s2 = m_s2[i];
+    std::uint32_t& position = m_positions[i];
+    s1 = s1 + m_alpha * (static_cast<double>(x) - s1);
+    float& oldest = m_delay[static_cast<std::size_t>(position) * m_count + i];
+    s2 = s2 + m_alpha * (static_cast<double>(oldest) * m_d - s2);
+    oldest = x;
+    if (++position == m_length) {
+        position = 0;
+    }
+    return static_cast<float>((s1 - s2) * m_inverseAlpha) / m_scale;
 }
 
 std::unique_ptr<SpectrumAveragerSet> MakeAverager(std::optional<float> windowSeconds, float updateRate,
                                                   std::uint32_t count)
 {
-    std::vector<std::unique_ptr<AveragerImpl>> list;
-    list.reserve(count);
+    using Mode = SpectrumAveragerSet::Mode;
     if (!windowSeconds) {
-        for (std::uint32_t i = 0; i < count; ++i) {
-            list.push_back(std::make_unique<Infinite>());
-        }
-        return std::make_unique<SpectrumAveragerSet>(std::move(list));
+        return std::make_unique<SpectrumAveragerSet>(Mode::Infinite, count);
     }
     const float window = std::isfinite(*windowSeconds) && *windowSeconds > 0.0f ? *windowSeconds : 0.0f;
     if (window == 0.0f) {
-        for (std::uint32_t i = 0; i < count; ++i) {
-            list.push_back(std::make_unique<Realtime>());
-        }
-        return std::make_unique<SpectrumAveragerSet>(std::move(list));
+        return std::make_unique<SpectrumAveragerSet>(Mode::Realtime, count);
     }
     const float rate = std::isfinite(updateRate) && updateRate > 0.0f ? updateRate : 60.0f;
     // Bounded so that a hostile window cannot ask for an unbounded delay line per value.
     const float product = std::min(window * rate, 3600.0f * 240.0f);
     const std::uint32_t n = static_cast<std::uint32_t>(std::ceil(product));
-    for (std::uint32_t i = 0; i < count; ++i) {
-        list.push_back(std::make_unique<RunningAverager>(n));
-    }
-    return std::make_unique<SpectrumAveragerSet>(std::move(list));
+    return std::make_unique<SpectrumAveragerSet>(Mode::Windowed, count, n);
 }
 
 float MapLinear(float x0, float y0, float x1, float y1, float x)

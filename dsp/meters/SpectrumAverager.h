@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,23 +12,49 @@
 // MakeAverager allocates, processing never does.
 namespace DSP {
 
-class AveragerImpl;
-
 class SpectrumAveragerSet {
 public:
-    explicit SpectrumAveragerSet(std::vector<std::unique_ptr<AveragerImpl>> averagers);
+    enum class Mode { Realtime, Infinite, Windowed };
+
+    // length: the window in updates (Windowed only; 0 passes values unchanged).
+    SpectrumAveragerSet(Mode mode, std::uint32_t count, std::uint32_t length = 0);
     ~SpectrumAveragerSet();
     SpectrumAveragerSet(const SpectrumAveragerSet&) = delete;
     SpectrumAveragerSet& operator=(const SpectrumAveragerSet&) = delete;
 
-    std::size_t size() const { return m_averagers.size(); }
+    std::size_t size() const { return m_count; }
     // out[i] = averager i fed with in[i], for i below min(size(), in.size(), out.size()).
     void Process(std::span<const float> in, std::span<float> out);
     // Feeds one value to averager i.
     float Process(std::size_t i, float x);
 
 private:
-    std::vector<std::unique_ptr<AveragerImpl>> m_averagers;
+    float AddToMean(std::size_t i, float x);
+    float AddToWindow(std::size_t i, float x);
+    void AddRowToWindows(const float* in, float* out);
+    void LeaveStep();
+
+    // The values' states side by side, one array per quantity: one update of all values is one
+    // pass over each array.
+    Mode m_mode;
+    std::uint32_t m_count;
+    std::uint32_t m_length;
+    // Infinite: compensated sums and update counts.
+    std::vector<float> m_sum;
+    std::vector<float> m_compensation;
+    std::vector<std::int64_t> m_updates;
+    // Windowed: tapered windowed sums (end weight 0.25) of the last m_length inputs.
+    double m_alpha = 0.0;
+    double m_d = 0.0;
+    double m_inverseAlpha = 0.0;
+    float m_scale = 1.0f;
+    std::vector<double> m_s1;
+    std::vector<double> m_s2;
+    // While every update feeds all values, they share one ring place; after that, one each.
+    bool m_inStep = true;
+    std::uint32_t m_position = 0;
+    std::vector<std::uint32_t> m_positions;
+    std::vector<float> m_delay;
 };
 
 // Absent window: exact running means; window 0: values unchanged; otherwise tapered windowed sums

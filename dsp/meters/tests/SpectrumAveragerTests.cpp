@@ -1,9 +1,13 @@
+#include "dsp/blocks/RunningSum.h"
 #include "dsp/meters/SpectrumAverager.h"
 #include "tools/testsupport/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <random>
+#include <span>
 #include <vector>
 
 using namespace DSP;
@@ -45,6 +49,7 @@ TEST(SpectrumAverager, RealtimeInfiniteAndWindowed)
     const double settled = (1.0 - std::pow(1.0 - alpha, 60.0)) / (alpha * 60.0);
     EXPECT_NEAR(out[0], settled, 1e-4);
     in[0] = 0.0f;
+    auto apart = MakeAverager(1.0f, 60.0f, 2);
     XqTest::AllocationCounter counter;
     for (int i = 0; i < 59; ++i) {
         windowed->Process(in, out);
@@ -52,6 +57,10 @@ TEST(SpectrumAverager, RealtimeInfiniteAndWindowed)
     EXPECT_GT(out[0], 0.001f);
     windowed->Process(in, out);
     EXPECT_NEAR(out[0], 0.0f, 1e-5f);
+    // Feeding values apart from the others allocates nothing either.
+    apart->Process(in, out);
+    apart->Process(1, 1.0f);
+    apart->Process(std::span<const float>(in).first(1), out);
     EXPECT_EQ(counter.Count(), 0u);
 
     // 1.01 s at 60 per second rounds up to 61: the step stops counting one update later.
@@ -64,6 +73,71 @@ TEST(SpectrumAverager, RealtimeInfiniteAndWindowed)
     }
     EXPECT_GT(up->Process(0, 0.0f), 0.001f);
     EXPECT_NEAR(up->Process(0, 0.0f), 0.0f, 1e-5f);
+}
+
+// The set keeps every value's state side by side; each value must still give bit for bit what one
+// averager of its own gives (a windowed sum per value, a compensated mean per value), whether the
+// values are always fed all at once (past the ring's end) or also one at a time and in part, out of
+// step.
+TEST(SpectrumAverager, EachValueMatchesAnAveragerOfItsOwn)
+{
+    constexpr std::uint32_t kCount = 37;
+    struct Case {
+        std::optional<float> window;
+        float rate;
+    };
+    const Case cases[] = {{std::nullopt, 60.0f}, {0.0f, 60.0f}, {1.0f / 60.0f, 60.0f}, {1.01f, 60.0f},
+                          {0.5f, 30.0f},         {2.0f, 0.0f},  {1e-9f, 60.0f}};
+    for (const bool apart : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(apart ? "apart" : "together");
+            auto set = MakeAverager(c.window, c.rate, kCount);
+            ASSERT_EQ(set->size(), kCount);
+            std::vector<RunningSum<float>> sums;
+            std::vector<float> sum(kCount, 0.0f), compensation(kCount, 0.0f);
+            std::vector<std::int64_t> updates(kCount, 0);
+            float scale = 0.0f;
+            if (c.window && *c.window > 0.0f) {
+                const float rate = c.rate > 0.0f ? c.rate : 60.0f;
+                const auto n = static_cast<std::uint32_t>(std::ceil(*c.window * rate));
+                scale = static_cast<float>(n);
+                sums.assign(kCount, RunningSum<float>(n, 0.0f, 0.25f));
+            }
+            auto expect = [&](std::size_t i, float x) {
+                if (!c.window) {
+                    ++updates[i];
+                    return CompensatedAdd(sum[i], compensation[i], x) / static_cast<float>(updates[i]);
+                }
+                return sums.empty() ? x : sums[i].Process(x) / scale;
+            };
+            std::mt19937 random(7);
+            std::uniform_real_distribution<float> value(-20.0f, 100.0f);
+            std::vector<float> in(kCount), out(kCount);
+            for (int update = 0; update < 300; ++update) {
+                for (float& v : in) {
+                    v = value(random);
+                }
+                if (apart && update % 11 == 2) {
+                    // Fewer values than the set holds: the rest stay where they are.
+                    set->Process(std::span<const float>(in).first(kCount - 4), out);
+                    for (std::size_t i = 0; i < kCount - 4; ++i) {
+                        ASSERT_EQ(out[i], expect(i, in[i])) << i << " at " << update;
+                    }
+                    continue;
+                }
+                if (apart && update % 7 == 3) {
+                    // Only some values, one at a time: their windows move on, the others' do not.
+                    for (std::size_t i = update % 5; i < kCount; i += 3) {
+                        ASSERT_EQ(set->Process(i, in[i]), expect(i, in[i])) << i << " at " << update;
+                    }
+                    continue;
+                }
+                set->Process(in, out);
+                for (std::size_t i = 0; i < kCount; ++i) {
+                    ASSERT_EQ(out[i], expect(i, in[i])) << i << " at " << update;
+                }
+            }
+        }
 }
 
 TEST(SpectrumAverager, UntrustedWindowsAndCurves)
