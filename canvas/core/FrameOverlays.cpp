@@ -282,7 +282,9 @@ void Frame::RenderOverlayLayer(const std::vector<Rect>& rects, Window* overlay, 
         dc.SetClipRect(local);
         const Point savedOffset = m_paintOffset;
         m_paintOffset = {-origin.x, -origin.y};
-        dc.Clear();
+        // Only the part drawn again: the rest of the layer keeps what it shows, and clearing the
+        // whole layer for each small repaint cost more than the drawing.
+        dc.ClearRect(local);
         if (auto* o = dynamic_cast<OverlayWindow*>(overlay))
             o->DrawLayer(dc);
         else

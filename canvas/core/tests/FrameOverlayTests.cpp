@@ -169,6 +169,9 @@ TEST(FrameOverlay, RegistrationMovesAndUploadsLayer)
     EXPECT_EQ(s.renderer.Take(), (std::vector<std::string>{"o1 part 2x2 at 2,1"}));
     auto bits = s.frame.GetOverlayDrawContext(layer)->GetTarget();
     EXPECT_EQ(bits->bits[1 * bits->stride + 2], 0xFF00FF00u);
+    // A partial repaint leaves the rest of the layer as it was drawn.
+    EXPECT_EQ(bits->bits[8 * bits->stride + 17], 0xFF00FF00u);
+    EXPECT_EQ(bits->bits[0], 0xFF00FF00u);
 
     // A resize starts over with a whole upload.
     layer->SetGeometry(10, 20, 30, 10);
