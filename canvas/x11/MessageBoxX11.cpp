@@ -34,8 +34,13 @@ int PlatformSupportFactoryX11::RunMessageBox(NativeWindow owner, const XqCore::P
 
     // Centred over the owner, or on the screen.
     Rect around{0, static_cast<int>(m_screen->width_in_pixels) - 1, 0, static_cast<int>(m_screen->height_in_pixels) - 1};
-    if (ownerHost && ownerHost->GetHandle())
-        around = ownerHost->GetWindowRect();
+    if (ownerHost && ownerHost->GetHandle()) {
+        // An owner inside another window (an editor in a host's) has its rectangle relative to
+        // that window: the box centres over where the owner is on the screen.
+        const Rect owned = ownerHost->GetWindowRect();
+        const Point origin = ownerHost->GetClientOrigin();
+        around = {origin.x, origin.x + owned.Width() - 1, origin.y, origin.y + owned.Height() - 1};
+    }
     const int left = around.left + (around.Width() - size.width) / 2;
     const int top = around.top + (around.Height() - size.height) / 2;
 

@@ -141,6 +141,28 @@ TEST_F(X11MessageBoxThreadedTest, BoxLooksAsDrawnAndAClickOnItsButtonAnswers)
     EXPECT_TRUE(owner->IsInputEnabled());
 }
 
+// An owner inside another program's window, as an editor in a host's: the box centres over where
+// the owner is on the screen, not over its place inside that window.
+TEST_F(X11MessageBoxThreadedTest, BoxCentresOverAnOwnerInsideAnotherWindow)
+{
+    auto made = platform->CreateHostWindow(&canvas, String("Embedded"), nullptr, nullptr);
+    std::unique_ptr<UI::Native::HostWindowX11> embedded(static_cast<UI::Native::HostWindowX11*>(made.release()));
+    embedded->Create(nullptr, reinterpret_cast<void*>(static_cast<std::uintptr_t>(owner->GetWindowId())),
+                     String("Embedded"), {200, 399, 150, 249}, true, {}, false);
+    ASSERT_TRUE(embedded->GetHandle());
+    ASSERT_TRUE(DispatchUntil([&] { return embedded->GetClientOrigin() == (UI::Point{300, 200}); }));
+    const ShownBox shown = RunWith(
+        [&] {
+            UI::Native::ShowMessageBox(embedded->GetHandle(), String("C"), String("T"), UI::Native::ApplicationModal,
+                                       UI::Native::Hand);
+        },
+        Keys("key Return"));
+    ASSERT_NE(shown.window, 0u);
+    // The owner is 200 by 100 at (300, 200) of the screen.
+    EXPECT_EQ(shown.geometry.left, 300 + (200 - shown.geometry.Width()) / 2);
+    EXPECT_EQ(shown.geometry.top, 200 + (100 - shown.geometry.Height()) / 2);
+}
+
 TEST_F(X11MessageBoxThreadedTest, KeysAnswerAsTheBoxAllows)
 {
     bool cancelled = false;
