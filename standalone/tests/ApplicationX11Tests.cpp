@@ -640,7 +640,7 @@ TEST_F(ApplicationOnX11Threaded, TheFooterShowsTheAssistantButtonOnlyWithItsFeat
 
 
 // What the capture hands the modules, kept on the capture thread in memory reserved before it
-// starts, with the results the UI side receives tagged by how many frames had arrived then.
+// starts; the results the UI side receives are placed by how many frames had arrived then.
 struct CaptureRecording {
     static constexpr std::size_t kCapacity = 48000 * 40;
     std::vector<float> left = std::vector<float>(kCapacity), right = std::vector<float>(kCapacity);
@@ -657,10 +657,39 @@ struct CaptureRecording {
     }
 };
 
+// Where in the capture a result was made, as far as its delivery tells: a batch holds what was
+// posted after the batch before last reached the UI (the shuttle that carries them goes back to the
+// processing thread only once the UI has taken its batch), and no later than its own arrival. A UI
+// thread that stalls thus widens the span rather than moving a result made in silence into music.
+struct Made {
+    std::size_t earliest = 0, latest = 0;
+};
+
+class BatchArrivals {
+public:
+    Made Next(std::size_t arrived)
+    {
+        const Made made{m_beforeLast, arrived};
+        m_beforeLast = m_last;
+        m_last = arrived;
+        return made;
+    }
+
+private:
+    std::size_t m_last = 0, m_beforeLast = 0;
+};
+
 struct TaggedResult {
     float value;
     bool valid;
-    std::size_t arrived; // frames captured when the UI received it
+    Made made;
+
+    bool Within(double onset, double fromSeconds, double toSeconds) const
+    {
+        return static_cast<double>(made.earliest) >= onset + fromSeconds * 48000.0 &&
+               static_cast<double>(made.latest) <= onset + toSeconds * 48000.0;
+    }
+    double At(double onset) const { return (static_cast<double>(made.latest) - onset) / 48000.0; }
 };
 
 void WriteFloats(const std::string& path, const std::vector<float>& values)
@@ -669,16 +698,16 @@ void WriteFloats(const std::string& path, const std::vector<float>& values)
     out.write(reinterpret_cast<const char*>(values.data()), static_cast<std::streamsize>(values.size() * 4));
 }
 
-// The crest factor values the UI received (value, frames captured then) and the smooth audio
-// stream (interleaved) against numpy on the captured samples: each crest value is one that numpy
-// computes for an analysis block of the second before it arrived, within 0.01 dB (single-precision
+// The crest factor values the UI received (value, where it was made) and the smooth audio stream
+// (interleaved) against numpy on the captured samples: each crest value is one that numpy computes
+// for an analysis block ending where it was made, within 0.01 dB (single-precision
 // smoothing over a 0.6 s time constant strays by less than that), and over the sine it reads
 // 0 dB. The program's spectrum calculator, fed the stream's blocks as the spectrum views are,
 // averaging without end, has numpy's peak bin over the sine (bin 43 of 2048 points), the noise
 // and the inverted noise's side signal, and every bin within 40 dB of the peak agrees within
 // 0.01 dB; the inverted noise has no mid signal.
 void CheckCrestFactorAndSpectrum(const CaptureRecording& recording, std::size_t captured, std::size_t onset,
-                                 const std::vector<std::pair<float, std::size_t>>& crest,
+                                 const std::vector<std::pair<float, Made>>& crest,
                                  const std::vector<float>& stream)
 {
     using Method = DSP::SmoothSpectrumCalculatorConstants::ProcessingMethod;
@@ -692,8 +721,8 @@ void CheckCrestFactorAndSpectrum(const CaptureRecording& recording, std::size_t 
         WriteFloats(work.Join("stream.f32"), stream);
         std::ofstream out(work.Join("crest.txt"));
         out.precision(9);
-        for (const auto& [value, arrived] : crest)
-            out << value << ' ' << arrived << '\n';
+        for (const auto& [value, made] : crest)
+            out << value << ' ' << made.earliest << ' ' << made.latest << '\n';
     }
 
     constexpr std::size_t kBlock = 1024, kSpanBlocks = 140; // three seconds
@@ -823,11 +852,13 @@ soundfile.write(sys.argv[1], np.stack([left, right], axis=1).astype(np.float32),
     Trackable tracker;
     auto collect = [&](DSP::Meter::MeterResultDelegate<Plumbline::ExtendedSingleValueResult>& delegate,
                        std::vector<TaggedResult>& into) {
-        delegate.resultsSignal.Connect(tracker, [&recording, &into](boost::any*,
-                                                                    const std::vector<Plumbline::ExtendedSingleValueResult*>& batch) {
-            for (const Plumbline::ExtendedSingleValueResult* r : batch)
-                into.push_back({r->fValue, r->isValid, recording->frames.load(std::memory_order_acquire)});
-        });
+        delegate.resultsSignal.Connect(
+            tracker, [&recording, &into, arrivals = BatchArrivals()](
+                         boost::any*, const std::vector<Plumbline::ExtendedSingleValueResult*>& batch) mutable {
+                const Made span = arrivals.Next(recording->frames.load(std::memory_order_acquire));
+                for (const Plumbline::ExtendedSingleValueResult* r : batch)
+                    into.push_back({r->fValue, r->isValid, span});
+            });
         delegate.AddSubscriber();
     };
     DSP::DSPSet& set = *application->GetDSPSet();
@@ -835,11 +866,13 @@ soundfile.write(sys.argv[1], np.stack([left, right], axis=1).astype(np.float32),
     collect(set.GetPhaseMeter()->GetResultDelegate(), correlation);
     // The crest factor of the full band, which numpy can follow without the crossover's filters.
     ASSERT_TRUE(set.GetCrestFactorMeter()->SetParamValueByID(DSP::UIThread, String("Use Crossover"), DSP::ParamValue(false)));
-    std::vector<std::pair<float, std::size_t>> crest;
+    std::vector<std::pair<float, Made>> crest;
     set.GetCrestFactorMeter()->GetResultDelegate().resultsSignal.Connect(
-        tracker, [&recording, &crest](boost::any*, const std::vector<DSP::Meter::SingleValueResult*>& batch) {
+        tracker, [&recording, &crest, arrivals = BatchArrivals()](
+                     boost::any*, const std::vector<DSP::Meter::SingleValueResult*>& batch) mutable {
+            const Made span = arrivals.Next(recording->frames.load(std::memory_order_acquire));
             for (const DSP::Meter::SingleValueResult* r : batch)
-                crest.emplace_back(r->fValue, recording->frames.load(std::memory_order_acquire));
+                crest.emplace_back(r->fValue, span);
         });
     set.GetCrestFactorMeter()->GetResultDelegate().AddSubscriber();
     std::vector<float> stream; // interleaved, as the spectrum views receive it
@@ -935,9 +968,9 @@ print('%d' % matched)
     const double expected = 20.0 * std::log10(peak) - std::max(momentary, shortTerm);
     int checked = 0;
     for (const TaggedResult& r : loudness)
-        if (r.arrived >= onset + 48000 * 33 / 10 && r.arrived <= onset + 48000 * 39 / 10) {
+        if (r.Within(static_cast<double>(onset), 3.3, 3.9)) {
             EXPECT_TRUE(r.valid);
-            EXPECT_NEAR(r.value, expected, 0.2) << "at " << (static_cast<double>(r.arrived) - onset) / 48000.0 << " s";
+            EXPECT_NEAR(r.value, expected, 0.2) << "at " << r.At(static_cast<double>(onset)) << " s";
             ++checked;
         }
     EXPECT_GT(checked, 3);
@@ -949,9 +982,8 @@ print('%d' % matched)
     for (const Span& s : {Span{1.0, 7.9, 1.0}, Span{10.8, 11.9, -1.0}}) {
         int seen = 0;
         for (const TaggedResult& r : correlation) {
-            const double at = (static_cast<double>(r.arrived) - static_cast<double>(onset)) / 48000.0;
-            if (at >= s.from && at <= s.to) {
-                EXPECT_NEAR(r.value, s.expected, 0.02) << "at " << at << " s";
+            if (r.Within(static_cast<double>(onset), s.from, s.to)) {
+                EXPECT_NEAR(r.value, s.expected, 0.02) << "at " << r.At(static_cast<double>(onset)) << " s";
                 ++seen;
             }
         }

@@ -2,7 +2,8 @@
 
 argv: folder holding
   recorded.f32   every frame the modules saw since capture began, interleaved stereo float32
-  crest.txt      one line per crest factor result the UI received: value, frames captured then
+  crest.txt      one line per crest factor result the UI received: value, and the least and most
+                 frames captured when it was posted
   stream.f32     the smooth audio stream's blocks as the UI received them, interleaved stereo
   spans.txt      one line per spectrum span: name, method, first block, block count, fft length
   spectrum-<name>.f32  the program's spectrum of that span
@@ -53,11 +54,12 @@ def crest_factor_values(x):
 ends, medians = crest_factor_values(captured)
 received = np.loadtxt(os.path.join(folder, 'crest.txt'), ndmin=2)
 worst, checked = 0.0, 0
-for value, arrived in received:
-    if not onset <= arrived <= onset + 12 * rate:
+for value, earliest, latest in received:
+    if not onset <= earliest <= latest <= onset + 12 * rate:
         continue
-    # The value left the capture thread at most a second before the UI took it.
-    near = medians[(ends <= arrived) & (ends >= arrived - rate)]
+    # The value was posted between those two counts of captured frames, at the end of the capture
+    # fragment holding its analysis block's end.
+    near = medians[(ends <= latest) & (ends >= earliest - rate // 10)]
     difference = np.min(np.abs(near - value)) if len(near) else np.inf
     worst = max(worst, difference)
     checked += 1
