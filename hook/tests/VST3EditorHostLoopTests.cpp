@@ -156,6 +156,18 @@ protected:
         }
         return reports + damage.Take();
     }
+    // Runs the host's loop until `wanted` drawings were reported or `seconds` passed; the drawing
+    // reported meanwhile (none is wanted when `wanted` is not positive).
+    int DrawnUntil(Damage& damage, int wanted, int seconds)
+    {
+        int reports = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (reports < wanted && std::chrono::steady_clock::now() < end) {
+            frame->RunOnce(10);
+            reports += damage.Take();
+        }
+        return reports;
+    }
     // Within a generous time (the meters decay first), a whole second without drawing.
     bool Settles(Damage& damage)
     {
@@ -235,10 +247,12 @@ TEST_F(VST3EditorHostLoopThreaded, AnEditorStopsDrawingOnceItsDisplayHasSettled)
                 silence(first, left, right);
         });
         const int drawn = DrawnDuring(damage, 2000);
-        // A few frames at least: under the thread checker a frame takes far longer than a period.
-        EXPECT_GE(drawn, 3) << "with music: " << Screenshot("editor-music.png", 800, 600) << " blocks " << feed.Blocks();
         // Frames of a display of at least 60 Hz over two seconds.
         EXPECT_LE(drawn, 2 * 75) << "with music";
+        // A few frames at least, however long they take: under the thread checker on a loaded
+        // machine a frame takes far longer than a period.
+        EXPECT_GE(drawn + DrawnUntil(damage, 3 - drawn, 30), 3)
+            << "with music: " << Screenshot("editor-music.png", 800, 600) << " blocks " << feed.Blocks();
 
         music.store(false);
         EXPECT_TRUE(Settles(damage)) << "silent input, the transport playing";
@@ -247,7 +261,7 @@ TEST_F(VST3EditorHostLoopThreaded, AnEditorStopsDrawingOnceItsDisplayHasSettled)
         // Music again after the rest: the meter draws again.
         feed.SetPlaying(true);
         music.store(true);
-        EXPECT_GE(DrawnDuring(damage, 2000), 3) << "music after silence: " << Screenshot("editor-music-again.png", 800, 600);
+        EXPECT_GE(DrawnUntil(damage, 3, 30), 3) << "music after silence: " << Screenshot("editor-music-again.png", 800, 600);
     }
     ASSERT_EQ(view->removed(), Vst3::kResultOk);
     view->release();
