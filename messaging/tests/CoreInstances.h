@@ -165,11 +165,13 @@ protected:
 
     // Processes `blocks` blocks of the signal (both channels alike) on A's processing thread while
     // the UI thread services every instance, calling afterService after each round; then services
-    // them until everything posted has been delivered.
+    // them until everything posted has been delivered. Each block waits (up to a second) for a round
+    // of the UI thread after it, so that rounds fall between blocks however loaded the machine.
     void Run(Instance& a, int blocks, const BlockSignal& signal = Sine997,
              const std::function<void()>& afterService = {})
     {
         std::atomic<bool> done{false};
+        std::atomic<std::uint64_t> rounds{0};
         std::thread processing([&] {
             std::vector<float> left(kBlock), right(kBlock);
             float* channels[2] = {left.data(), right.data()};
@@ -190,8 +192,12 @@ protected:
                 block.musicalContext = &musical;
                 EXPECT_EQ(Call(a.core, CoreCallbackSelector::ProcessBlock, kProcessingThread, &block),
                           CoreRetval::Success);
-                // Paced like a host, so that the UI thread's rounds fall between blocks.
+                // Paced like a host, and the UI thread's next round let in.
+                const std::uint64_t seen = rounds.load();
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
+                const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+                while (rounds.load() == seen && std::chrono::steady_clock::now() < patience)
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
             }
             done = true;
         });
@@ -199,6 +205,7 @@ protected:
             ServiceAll();
             if (afterService)
                 afterService();
+            rounds.fetch_add(1);
         };
         while (!done)
             round();
