@@ -167,15 +167,44 @@ void Interleave(const double* even, const double* odd, double* dst, std::uint32_
     }
 }
 
-void Scale(const double* x, double gain, double* dst, std::uint32_t n)
+// Interleave with one phase the delayed input times `gain`: dst[2j + densePhase] = dense[j] and
+// dst[2j + 1 - densePhase] = gain * delayed[j], the product as a separate scaling pass would round it.
+void InterleaveScaled(const double* dense, const double* delayed, double gain, std::uint32_t densePhase,
+                      double* dst, std::uint32_t n)
 {
     using detail::V4;
     std::uint32_t j = 0;
     for (; j + 4 <= n; j += 4) {
-        XQ_V4_STORE(dst + j, XQ_V4_LOAD(x + j) * gain);
+        const V4 d = XQ_V4_LOAD(dense + j);
+        const V4 s = XQ_V4_LOAD(delayed + j) * gain;
+        const V4 e = densePhase == 0 ? d : s;
+        const V4 o = densePhase == 0 ? s : d;
+        XQ_V4_STORE(dst + 2 * j, __builtin_shufflevector(e, o, 0, 4, 1, 5));
+        XQ_V4_STORE(dst + 2 * j + 4, __builtin_shufflevector(e, o, 2, 6, 3, 7));
     }
     for (; j < n; ++j) {
-        dst[j] = gain * x[j];
+        dst[2 * j + densePhase] = dense[j];
+        dst[2 * j + 1 - densePhase] = gain * delayed[j];
+    }
+}
+
+// The doubled block from the convolver's phase and the input delayed by `delay` frames, whose first
+// frames the line holds; the line then keeps the last `delay` frames of the line and the input.
+void InterleaveDelayed(const double* dense, double* line, const double* input, std::uint32_t delay, double gain,
+                       std::uint32_t densePhase, double* dst, std::uint32_t n)
+{
+    const std::uint32_t fromLine = std::min(delay, n);
+    InterleaveScaled(dense, line, gain, densePhase, dst, fromLine);
+    InterleaveScaled(dense + fromLine, input, gain, densePhase, dst + 2 * static_cast<std::size_t>(fromLine),
+                     n - fromLine);
+    if (delay == 0) {
+        return;
+    }
+    if (n >= delay) {
+        std::memcpy(line, input + (n - delay), sizeof(double) * delay);
+    } else {
+        std::memmove(line, line + n, sizeof(double) * (delay - n));
+        std::memcpy(line + (delay - n), input, sizeof(double) * n);
     }
 }
 
@@ -438,7 +467,7 @@ void XqResamplerImpl::BuildTwoStage(Design& d) const
         }
     } else {
         d.firstStage->SetFilter(0, phases[1 - d.delayPhase].data(), 1, static_cast<std::uint32_t>(half));
-        d.delayLine.Setup(m_channels, d.delayFrames + m_blockSize);
+        d.delayLine.Setup(m_channels, d.delayFrames);
     }
     d.firstStageBuffer.Setup(m_channels, 2 * m_blockSize);
     d.firstStagePhases.Setup(2 * m_channels, m_blockSize);
@@ -850,27 +879,25 @@ void XqResamplerImpl::Process(const double* const* inputs, double* const* output
     if (m_d.twoStage) {
         double* const* tables[2] = {m_d.firstStagePhasePointers.data(),
                                     m_d.firstStagePhasePointers.data() + m_channels};
-        if (m_d.delayPhase == 2) {
-            m_d.firstStage->Process(inputs, m_blockSize, tables, 0, 2, true);
-        } else {
-            m_d.firstStage->Process(inputs, m_blockSize, tables + (1 - m_d.delayPhase), 0, 0, true);
-            const std::uint32_t delay = m_d.delayFrames;
-            for (std::uint32_t c = 0; c < m_channels && m_blockSize != 0; ++c) {
-                double* line = m_d.delayLine.Channel(c);
-                double* out = tables[m_d.delayPhase][c];
-                std::memcpy(line + delay, inputs[c], sizeof(double) * m_blockSize);
-                Scale(line, m_d.delayGain, out, m_blockSize);
-                std::memmove(line, line + m_blockSize, sizeof(double) * delay);
-            }
-        }
         // The doubled frames go straight into the second stage's history, which converts them; a
         // second stage that copies (doubling to the output rate) takes them as its input.
         XqResamplerImpl& second = *m_d.secondStage;
         const bool copies = second.EqualRates();
-        for (std::uint32_t c = 0; c < m_channels; ++c) {
-            double* buffer =
-                copies ? m_d.firstStagePointers[c] : second.m_d.history.Channel(c) + second.m_historyFill;
-            Interleave(tables[0][c], tables[1][c], buffer, m_blockSize);
+        const auto doubled = [&](std::uint32_t c) {
+            return copies ? m_d.firstStagePointers[c] : second.m_d.history.Channel(c) + second.m_historyFill;
+        };
+        if (m_d.delayPhase == 2) {
+            m_d.firstStage->Process(inputs, m_blockSize, tables, 0, 2, true);
+            for (std::uint32_t c = 0; c < m_channels; ++c) {
+                Interleave(tables[0][c], tables[1][c], doubled(c), m_blockSize);
+            }
+        } else {
+            const std::uint32_t dense = 1 - m_d.delayPhase;
+            m_d.firstStage->Process(inputs, m_blockSize, tables + dense, 0, 0, true);
+            for (std::uint32_t c = 0; c < m_channels; ++c) {
+                InterleaveDelayed(tables[dense][c], m_d.delayLine.Channel(c), inputs[c], m_d.delayFrames,
+                                  m_d.delayGain, dense, doubled(c), m_blockSize);
+            }
         }
         if (copies) {
             second.Process(m_d.firstStagePointers.data(), outputs);

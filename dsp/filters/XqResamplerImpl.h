@@ -105,7 +105,7 @@ private:
         std::uint32_t delayPhase = 2;
         std::uint32_t delayFrames = 0;
         double delayGain = 0.0;
-        Frames delayLine; // per channel: delayFrames of history, then the block
+        Frames delayLine; // per channel: the last delayFrames input frames
         std::unique_ptr<XqResamplerImpl> secondStage;
         Frames firstStageBuffer;
         std::vector<double*> firstStagePointers;
