@@ -232,16 +232,18 @@ void Conv<T>::SetFilter(std::uint32_t index, const T* coefficients, std::uint32_
     m_spectrumBuffer.resize(n + 2);
 
     // The real filter's whole spectrum (bins above N / 2 are the conjugates of those below), laid
-    // out for MultiplyLaidOut.
+    // out for MultiplyLaidOut, with the inverse transform's 1/N: a power of two, so the products
+    // round as those of the unscaled spectrum divided afterwards would.
     m_pairSpectra.resize(numFilters);
     for (auto& spectrum : m_pairSpectra) {
         spectrum.resize(4 * static_cast<std::size_t>(n));
     }
     const T* half = m_filterSpectra[index].data();
     T* whole = m_pairSpectra[index].data();
+    const T scale = T(1) / static_cast<T>(n);
     for (std::uint32_t k = 0; k < n; ++k) {
-        const T re = k <= n / 2 ? half[2 * k] : half[2 * (n - k)];
-        const T im = k <= n / 2 ? half[2 * k + 1] : -half[2 * (n - k) + 1];
+        const T re = scale * (k <= n / 2 ? half[2 * k] : half[2 * (n - k)]);
+        const T im = scale * (k <= n / 2 ? half[2 * k + 1] : -half[2 * (n - k) + 1]);
         T* at = whole + 8 * static_cast<std::size_t>(k / 2) + 2 * (k % 2);
         at[0] = re;
         at[1] = im;
@@ -288,7 +290,7 @@ void Conv<T>::ProcessPair(const T* const* input, std::uint32_t numFrames, T* con
         for (std::uint32_t filter = 0; filter < count; ++filter) {
             MultiplyByLaidOut(wide, m_pairSpectrum.data(), m_pairSpectra[filter].data(), m_pairProduct.data(),
                               n);
-            m_complexFft->Inverse(AsComplex<T>(m_pairProduct.data()), AsComplex(m_pairTime.data()));
+            m_complexFft->InverseUnscaled(AsComplex<T>(m_pairProduct.data()), AsComplex(m_pairTime.data()));
             T* re = separateTables ? outputs[filter][c] : outputs[0][c + filter * m_numChannels];
             T* im = separateTables ? outputs[filter][c + 1] : outputs[0][c + 1 + filter * m_numChannels];
             Deinterleave(wide, m_pairTime.data() + 2 * static_cast<std::size_t>(keep),
