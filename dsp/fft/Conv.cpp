@@ -290,11 +290,14 @@ void Conv<T>::ProcessPair(const T* const* input, std::uint32_t numFrames, T* con
         for (std::uint32_t filter = 0; filter < count; ++filter) {
             MultiplyByLaidOut(wide, m_pairSpectrum.data(), m_pairSpectra[filter].data(), m_pairProduct.data(),
                               n);
-            m_complexFft->InverseUnscaled(AsComplex<T>(m_pairProduct.data()), AsComplex(m_pairTime.data()));
+            // The last filter's inverse goes where the input's spectrum was, which nothing reads any
+            // more: fewer buffers in the cache.
+            T* time = filter + 1 == count ? m_pairSpectrum.data() : m_pairTime.data();
+            m_complexFft->InverseUnscaled(AsComplex<T>(m_pairProduct.data()), AsComplex(time));
             T* re = separateTables ? outputs[filter][c] : outputs[0][c + filter * m_numChannels];
             T* im = separateTables ? outputs[filter][c + 1] : outputs[0][c + 1 + filter * m_numChannels];
-            Deinterleave(wide, m_pairTime.data() + 2 * static_cast<std::size_t>(keep),
-                         re + outputOffset + start, im + outputOffset + start, m);
+            Deinterleave(wide, time + 2 * static_cast<std::size_t>(keep), re + outputOffset + start,
+                         im + outputOffset + start, m);
         }
         std::memmove(history, history + 2 * static_cast<std::size_t>(m), sizeof(T) * 2 * keep);
     }
