@@ -139,6 +139,8 @@ private:
     // Returns the outputs made (all of outputFrames in FixedOutput).
     std::uint32_t ProcessSingleStage(const double* const* inputs, double* const* outputs,
                                      std::uint32_t inputFrames, std::uint32_t outputFrames);
+    // Two-stage: float input is widened by the first stage as it takes it.
+    template <typename In> void RunTwoStage(const In* const* inputs, double* const* outputs);
     // Null inputs: the frames are already in the doubler's history, from its fill on.
     void RunDoubling(const double* const* inputs, double* const* outputs);
     bool EqualRates() const { return m_d.L == 1 && m_d.M == 1; }
