@@ -184,8 +184,8 @@ __attribute__((always_inline)) inline detail::V4 Load4(const float* x)
 // Interleave with one phase the delayed input times `gain`: dst[2j + densePhase] = dense[j] and
 // dst[2j + 1 - densePhase] = gain * delayed[j], the product as a separate scaling pass would round it.
 template <typename In>
-void InterleaveScaled(const double* dense, const In* delayed, double gain, std::uint32_t densePhase, double* dst,
-                      std::uint32_t n)
+__attribute__((always_inline)) inline void InterleaveScaled(const double* dense, const In* delayed, double gain,
+                                                            std::uint32_t densePhase, double* dst, std::uint32_t n)
 {
     using detail::V4;
     std::uint32_t j = 0;
@@ -206,8 +206,10 @@ void InterleaveScaled(const double* dense, const In* delayed, double gain, std::
 // The doubled block from the convolver's phase and the input delayed by `delay` frames, whose first
 // frames the line holds; the line then keeps the last `delay` frames of the line and the input.
 template <typename In>
-void InterleaveDelayed(const double* dense, double* line, const In* input, std::uint32_t delay, double gain,
-                       std::uint32_t densePhase, double* dst, std::uint32_t n)
+__attribute__((always_inline)) inline void InterleaveDelayedBody(const double* dense, double* line, const In* input,
+                                                                 std::uint32_t delay, double gain,
+                                                                 std::uint32_t densePhase, double* dst,
+                                                                 std::uint32_t n)
 {
     const std::uint32_t fromLine = std::min(delay, n);
     InterleaveScaled(dense, static_cast<const double*>(line), gain, densePhase, dst, fromLine);
@@ -221,6 +223,33 @@ void InterleaveDelayed(const double* dense, double* line, const In* input, std::
     } else {
         std::memmove(line, line + n, sizeof(double) * (delay - n));
         std::copy_n(input, n, line + (delay - n));
+    }
+}
+
+template <typename In>
+XQ_RESAMPLER_WIDE void InterleaveDelayedWide(const double* dense, double* line, const In* input, std::uint32_t delay,
+                                             double gain, std::uint32_t densePhase, double* dst, std::uint32_t n)
+{
+    InterleaveDelayedBody(dense, line, input, delay, gain, densePhase, dst, n);
+}
+
+template <typename In>
+void InterleaveDelayedBaseline(const double* dense, double* line, const In* input, std::uint32_t delay, double gain,
+                               std::uint32_t densePhase, double* dst, std::uint32_t n)
+{
+    InterleaveDelayedBody(dense, line, input, delay, gain, densePhase, dst, n);
+}
+
+// Built for AVX2 as well, which runs where the processor has it unless `kernels` asks for the
+// baseline build.
+template <typename In>
+void InterleaveDelayed(XqPlatform::Vector::Kernels kernels, const double* dense, double* line, const In* input,
+                       std::uint32_t delay, double gain, std::uint32_t densePhase, double* dst, std::uint32_t n)
+{
+    if (XqPlatform::Vector::UsesAvx2(kernels)) {
+        InterleaveDelayedWide(dense, line, input, delay, gain, densePhase, dst, n);
+    } else {
+        InterleaveDelayedBaseline(dense, line, input, delay, gain, densePhase, dst, n);
     }
 }
 
@@ -923,7 +952,7 @@ template <typename In> void XqResamplerImpl::RunTwoStage(const In* const* inputs
         const std::uint32_t dense = 1 - m_d.delayPhase;
         m_d.firstStage->Process(inputs, m_blockSize, tables + dense, 0, 0, true);
         for (std::uint32_t c = 0; c < m_channels; ++c) {
-            InterleaveDelayed(tables[dense][c], m_d.delayLine.Channel(c), inputs[c], m_d.delayFrames,
+            InterleaveDelayed(m_kernels, tables[dense][c], m_d.delayLine.Channel(c), inputs[c], m_d.delayFrames,
                               m_d.delayGain, dense, doubled(c), m_blockSize);
         }
     }
