@@ -1,7 +1,8 @@
 // The packet path of loopback capture, fed 10 ms stereo fragments from memory: at 48 kHz it maps
 // and hands on each fragment; at 44.1 kHz it also converts to 48 kHz in blocks of 1024 frames
-// (quality 0.7). Beside it, libsoxr (HQ) converts the same interleaved fragments to 48 kHz
-// deinterleaved output. Items are captured frames; ns_per_frame is the figure to read.
+// (quality 0.7), on measured transform plans as in the program. Beside it, libsoxr (HQ) converts
+// the same interleaved fragments to 48 kHz deinterleaved output. Items are captured frames;
+// ns_per_frame is the figure to read.
 //
 // Then, in real time against a private sound server with a 44.1 kHz null sink, CPU seconds per
 // second of audio: our capture (the sink's rate, our converter) beside a stream that asks the
@@ -11,6 +12,8 @@
 #include "standalone/SystemAudioPacketPath.h"
 
 #include "tools/testsupport/PulseServer.h"
+
+#include "platform/vector/Fft.h"
 
 #include <benchmark/benchmark.h>
 #include <pulse/simple.h>
@@ -50,7 +53,11 @@ void PacketPath(benchmark::State& state, std::uint32_t rate)
     format.channels = 2;
     format.positions[0] = Channel::FrontLeft;
     format.positions[1] = Channel::FrontRight;
+    // The program turns measured transform plans on at start; the converter runs on them once the
+    // background job has found them.
+    XqPlatform::Vector::FftEnableMeasuredPlans(true);
     path.Configure(format);
+    (void)XqPlatform::Vector::FftWaitForMeasuredPlans(600000);
     const std::uint32_t fragment = rate / 100;
     const std::vector<float> input = Bench::Noise(2 * fragment * kFragments, 3, 0.5f);
     std::int64_t frames = 0;

@@ -27,6 +27,30 @@ float* AlignedFloats(void* block)
     return reinterpret_cast<float*>((address + kAlignment - 1) & ~std::uintptr_t{kAlignment - 1});
 }
 
+// The two channels of stereo frames, `first` (0 or 1) of each frame to `a` and the other to `b`,
+// four frames a step.
+void SplitStereo(const float* interleaved, std::uint32_t first, float* a, float* b, std::uint32_t frames)
+{
+    typedef float F4 __attribute__((vector_size(16)));
+    std::uint32_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        F4 u, v;
+        // The server's fragment carries no alignment promise beyond its bytes.
+        std::memcpy(&u, interleaved + 2 * i, sizeof(u));
+        std::memcpy(&v, interleaved + 2 * i + 4, sizeof(v));
+        const F4 even = __builtin_shufflevector(u, v, 0, 2, 4, 6);
+        const F4 odd = __builtin_shufflevector(u, v, 1, 3, 5, 7);
+        const F4 x = first == 0 ? even : odd;
+        const F4 y = first == 0 ? odd : even;
+        std::memcpy(a + i, &x, sizeof(x));
+        std::memcpy(b + i, &y, sizeof(y));
+    }
+    for (; i < frames; ++i) {
+        std::memcpy(a + i, interleaved + 2 * i + first, sizeof(float));
+        std::memcpy(b + i, interleaved + 2 * i + 1 - first, sizeof(float));
+    }
+}
+
 // Runs its function when the scope ends, also by an exception.
 template <typename F> class AtExit {
 public:
@@ -105,6 +129,8 @@ bool SystemAudioPacketPath::Deliver(const float* interleaved, std::uint32_t fram
     if (interleaved == nullptr) {
         std::fill_n(left, frames, 0.0f);
         std::fill_n(right, frames, 0.0f);
+    } else if (m_channels == 2) {
+        SplitStereo(interleaved, m_left, left, right, frames);
     } else {
         const std::uint32_t c = m_channels;
         for (std::uint32_t i = 0; i < frames; ++i) {

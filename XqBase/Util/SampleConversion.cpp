@@ -211,8 +211,6 @@ __attribute__((always_inline)) inline F4 Narrow4(const double* source, const uin
 // The generator's step is linear over GF(2) (shifts, rotations and exclusive ors of the state), so
 // jumping ahead is a 128 x 128 bit matrix; kept as the jumps of each nibble of the state, one
 // exclusive or per nibble.
-constexpr uint32_t kLaneDraws = 64;
-
 struct JumpTable {
     U4 entry[32][16];
 };
@@ -234,18 +232,26 @@ constexpr JumpTable MakeJumpTable(uint32_t steps)
     return table;
 }
 
-constexpr JumpTable kJump = MakeJumpTable(kLaneDraws);
+// Draws per generator lane: short lanes for short runs, long ones where a run fills all eight,
+// which take the same seven jumps for four times the draws.
+constexpr uint32_t kLaneDraws = 64;
+constexpr uint32_t kLongLaneDraws = 256;
 
-// The state kLaneDraws steps on.
-__attribute__((always_inline)) inline U4 JumpAhead(U4 state)
+template <uint32_t Steps> struct Jump {
+    static constexpr JumpTable table = MakeJumpTable(Steps);
+};
+
+// The state Steps steps on.
+template <uint32_t Steps> __attribute__((always_inline)) inline U4 JumpAhead(U4 state)
 {
+    const JumpTable& jump = Jump<Steps>::table;
     U4 a = {0, 0, 0, 0};
     U4 b = {0, 0, 0, 0};
     for (uint32_t word = 0; word < 4; ++word) {
         const uint32_t w = state[word];
         for (uint32_t n = 0; n < 8; n += 2) {
-            a ^= kJump.entry[8 * word + n][(w >> (4 * n)) & 15u];
-            b ^= kJump.entry[8 * word + n + 1][(w >> (4 * n + 4)) & 15u];
+            a ^= jump.entry[8 * word + n][(w >> (4 * n)) & 15u];
+            b ^= jump.entry[8 * word + n + 1][(w >> (4 * n + 4)) & 15u];
         }
     }
     return a ^ b;
@@ -273,11 +279,12 @@ __attribute__((always_inline)) inline void Transpose8(const U8* rows, U8* out)
 }
 
 // The next 2 * pairs draws in order, as NextUInt32 gives them one after another: up to eight lanes,
-// each kLaneDraws on from the one before, step side by side, and the rest follows one at a time.
+// each LaneDraws on from the one before, step side by side, and the rest follows one at a time.
+template <uint32_t LaneDraws>
 __attribute__((always_inline)) inline void DrawPairs(Xoshiro128PlusState& state, uint32_t* draws, uint32_t pairs)
 {
     constexpr uint32_t kLanes = 8;
-    constexpr uint32_t kLanePairs = kLaneDraws / 2;
+    constexpr uint32_t kLanePairs = LaneDraws / 2;
     const uint32_t lanes = pairs / kLanePairs < kLanes ? pairs / kLanePairs : kLanes;
     if (lanes >= 2) {
         U8 s0, s1, s2, s3;
@@ -288,10 +295,10 @@ __attribute__((always_inline)) inline void DrawPairs(Xoshiro128PlusState& state,
             s2[l] = lane[2];
             s3[l] = lane[3];
             if (l + 1 < lanes) {
-                lane = JumpAhead(lane);
+                lane = JumpAhead<LaneDraws>(lane);
             }
         }
-        for (uint32_t block = 0; block < kLaneDraws; block += kLanes) {
+        for (uint32_t block = 0; block < LaneDraws; block += kLanes) {
             U8 rows[kLanes];
             for (uint32_t k = 0; k < kLanes; ++k) {
                 rows[k] = s0 + s3;
@@ -306,7 +313,7 @@ __attribute__((always_inline)) inline void DrawPairs(Xoshiro128PlusState& state,
             U8 columns[kLanes];
             Transpose8(rows, columns);
             for (uint32_t l = 0; l < lanes; ++l) {
-                std::memcpy(draws + l * kLaneDraws + block, &columns[l], sizeof(U8));
+                std::memcpy(draws + l * LaneDraws + block, &columns[l], sizeof(U8));
             }
         }
         state = Xoshiro128PlusState{s0[lanes - 1], s1[lanes - 1], s2[lanes - 1], s3[lanes - 1]};
@@ -314,6 +321,24 @@ __attribute__((always_inline)) inline void DrawPairs(Xoshiro128PlusState& state,
     for (uint32_t k = lanes >= 2 ? lanes * kLanePairs : 0; k < pairs; ++k) {
         draws[2 * k] = NextUInt32(state);
         draws[2 * k + 1] = NextUInt32(state);
+    }
+}
+
+// A run's chunks: of eight long lanes while the run fills them, then of at most eight short ones.
+constexpr uint32_t kChunk = 4 * kLaneDraws;
+constexpr uint32_t kLongChunk = 4 * kLongLaneDraws;
+
+__attribute__((always_inline)) inline uint32_t ChunkLength(uint32_t left)
+{
+    return left >= kLongChunk ? kLongChunk : left < kChunk ? left : kChunk;
+}
+
+__attribute__((always_inline)) inline void DrawChunk(Xoshiro128PlusState& state, uint32_t* draws, uint32_t n)
+{
+    if (n == kLongChunk) {
+        DrawPairs<kLongLaneDraws>(state, draws, n);
+    } else {
+        DrawPairs<kLaneDraws>(state, draws, n);
     }
 }
 
@@ -379,18 +404,16 @@ __attribute__((always_inline)) inline void FinishChunk(Xoshiro128PlusState& stat
     }
 }
 
-constexpr uint32_t kChunk = 256;
-
 XQ_NARROW_AVX2 void NarrowBlockAvx2(Xoshiro128PlusState& state, const double* source, float* destination,
                                     uint32_t count)
 {
-    uint32_t draws[2 * kChunk];
-    for (uint32_t start = 0; start < count; start += kChunk) {
-        const uint32_t n = count - start < kChunk ? count - start : kChunk;
+    uint32_t draws[2 * kLongChunk];
+    for (uint32_t start = 0, n = 0; start < count; start += n) {
+        n = ChunkLength(count - start);
         const double* x = source + start;
         float* y = destination + start;
         const Xoshiro128PlusState before = state;
-        DrawPairs(state, draws, n);
+        DrawChunk(state, draws, n);
         __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
         uint32_t j = 0;
         for (; j + 4 <= n; j += 4) {
@@ -404,13 +427,13 @@ XQ_NARROW_AVX2 void NarrowBlockAvx2(Xoshiro128PlusState& state, const double* so
 // arithmetic runs four wide. A chunk with a value that draws nothing is redone one value at a time.
 void NarrowBlockBaseline(Xoshiro128PlusState& state, const double* source, float* destination, uint32_t count)
 {
-    uint32_t draws[2 * kChunk];
-    for (uint32_t start = 0; start < count; start += kChunk) {
-        const uint32_t n = count - start < kChunk ? count - start : kChunk;
+    uint32_t draws[2 * kLongChunk];
+    for (uint32_t start = 0, n = 0; start < count; start += n) {
+        n = ChunkLength(count - start);
         const double* x = source + start;
         float* y = destination + start;
         const Xoshiro128PlusState before = state;
-        DrawPairs(state, draws, n);
+        DrawChunk(state, draws, n);
         L4 all = {-1, -1, -1, -1};
         uint32_t j = 0;
         for (; j + 4 <= n; j += 4) {

@@ -80,6 +80,27 @@ __attribute__((always_inline)) inline void InterleaveBody(const T* re, const T* 
     }
 }
 
+// The same from float channels into a double signal, widening on the way.
+__attribute__((always_inline)) inline void InterleaveBody(const float* re, const float* im, double* dst,
+                                                          std::uint32_t n)
+{
+    typedef float F4 __attribute__((vector_size(16)));
+    std::uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        F4 r, m;
+        std::memcpy(&r, re + i, sizeof(r));
+        std::memcpy(&m, im + i, sizeof(m));
+        const V4 wr = __builtin_convertvector(r, V4);
+        const V4 wm = __builtin_convertvector(m, V4);
+        Store4(dst + 2 * i, __builtin_shufflevector(wr, wm, 0, 4, 1, 5));
+        Store4(dst + 2 * i + 4, __builtin_shufflevector(wr, wm, 2, 6, 3, 7));
+    }
+    for (; i < n; ++i) {
+        dst[2 * i] = re[i];
+        dst[2 * i + 1] = im[i];
+    }
+}
+
 template <typename T>
 __attribute__((always_inline)) inline void DeinterleaveBody(const T* src, T* re, T* im, std::uint32_t n)
 {
@@ -119,12 +140,13 @@ template <typename T> void MultiplyLaidOutBaseline(const T* z, const T* h, T* ds
     MultiplyLaidOut(z, h, dst, bins);
 }
 
-template <typename T> XQ_CONV_WIDE void InterleaveWide(const T* re, const T* im, T* dst, std::uint32_t n)
+template <typename In, typename T>
+XQ_CONV_WIDE void InterleaveWide(const In* re, const In* im, T* dst, std::uint32_t n)
 {
     InterleaveBody(re, im, dst, n);
 }
 
-template <typename T> void InterleaveBaseline(const T* re, const T* im, T* dst, std::uint32_t n)
+template <typename In, typename T> void InterleaveBaseline(const In* re, const In* im, T* dst, std::uint32_t n)
 {
     InterleaveBody(re, im, dst, n);
 }
@@ -149,7 +171,7 @@ template <typename T> void MultiplyByLaidOut(bool wide, const T* z, const T* h, 
     wide ? MultiplyLaidOutWide(z, h, dst, bins) : MultiplyLaidOutBaseline(z, h, dst, bins);
 }
 
-template <typename T> void Interleave(bool wide, const T* re, const T* im, T* dst, std::uint32_t n)
+template <typename In, typename T> void Interleave(bool wide, const In* re, const In* im, T* dst, std::uint32_t n)
 {
     wide ? InterleaveWide(re, im, dst, n) : InterleaveBaseline(re, im, dst, n);
 }
@@ -232,16 +254,18 @@ void Conv<T>::SetFilter(std::uint32_t index, const T* coefficients, std::uint32_
     m_spectrumBuffer.resize(n + 2);
 
     // The real filter's whole spectrum (bins above N / 2 are the conjugates of those below), laid
-    // out for MultiplyLaidOut.
+    // out for MultiplyLaidOut, with the inverse transform's 1/N: a power of two, so the products
+    // round as those of the unscaled spectrum divided afterwards would.
     m_pairSpectra.resize(numFilters);
     for (auto& spectrum : m_pairSpectra) {
         spectrum.resize(4 * static_cast<std::size_t>(n));
     }
     const T* half = m_filterSpectra[index].data();
     T* whole = m_pairSpectra[index].data();
+    const T scale = T(1) / static_cast<T>(n);
     for (std::uint32_t k = 0; k < n; ++k) {
-        const T re = k <= n / 2 ? half[2 * k] : half[2 * (n - k)];
-        const T im = k <= n / 2 ? half[2 * k + 1] : -half[2 * (n - k) + 1];
+        const T re = scale * (k <= n / 2 ? half[2 * k] : half[2 * (n - k)]);
+        const T im = scale * (k <= n / 2 ? half[2 * k + 1] : -half[2 * (n - k) + 1]);
         T* at = whole + 8 * static_cast<std::size_t>(k / 2) + 2 * (k % 2);
         at[0] = re;
         at[1] = im;
@@ -272,7 +296,8 @@ template <typename T> void Conv<T>::UsePairedHistories(bool paired)
 }
 
 template <typename T>
-void Conv<T>::ProcessPair(const T* const* input, std::uint32_t numFrames, T* const* const* outputs,
+template <typename In>
+void Conv<T>::ProcessPair(const In* const* input, std::uint32_t numFrames, T* const* const* outputs,
                           std::uint32_t outputOffset, std::uint32_t c, std::uint32_t count,
                           bool separateTables)
 {
@@ -288,11 +313,14 @@ void Conv<T>::ProcessPair(const T* const* input, std::uint32_t numFrames, T* con
         for (std::uint32_t filter = 0; filter < count; ++filter) {
             MultiplyByLaidOut(wide, m_pairSpectrum.data(), m_pairSpectra[filter].data(), m_pairProduct.data(),
                               n);
-            m_complexFft->Inverse(AsComplex<T>(m_pairProduct.data()), AsComplex(m_pairTime.data()));
+            // The last filter's inverse goes where the input's spectrum was, which nothing reads any
+            // more: fewer buffers in the cache.
+            T* time = filter + 1 == count ? m_pairSpectrum.data() : m_pairTime.data();
+            m_complexFft->InverseUnscaled(AsComplex<T>(m_pairProduct.data()), AsComplex(time));
             T* re = separateTables ? outputs[filter][c] : outputs[0][c + filter * m_numChannels];
             T* im = separateTables ? outputs[filter][c + 1] : outputs[0][c + 1 + filter * m_numChannels];
-            Deinterleave(wide, m_pairTime.data() + 2 * static_cast<std::size_t>(keep),
-                         re + outputOffset + start, im + outputOffset + start, m);
+            Deinterleave(wide, time + 2 * static_cast<std::size_t>(keep), re + outputOffset + start,
+                         im + outputOffset + start, m);
         }
         std::memmove(history, history + 2 * static_cast<std::size_t>(m), sizeof(T) * 2 * keep);
     }
@@ -313,6 +341,22 @@ template <typename T> void Conv<T>::Hop(std::uint32_t filter, std::uint32_t m, b
 template <typename T>
 void Conv<T>::Process(const T* const* input, std::uint32_t numFrames, T* const* const* outputs,
                       std::uint32_t outputOffset, int mode, bool separateTables)
+{
+    Run(input, numFrames, outputs, outputOffset, mode, separateTables);
+}
+
+template <typename T>
+void Conv<T>::Process(const float* const* input, std::uint32_t numFrames, T* const* const* outputs,
+                      std::uint32_t outputOffset, int mode, bool separateTables)
+    requires std::is_same_v<T, double>
+{
+    Run(input, numFrames, outputs, outputOffset, mode, separateTables);
+}
+
+template <typename T>
+template <typename In>
+void Conv<T>::Run(const In* const* input, std::uint32_t numFrames, T* const* const* outputs,
+                  std::uint32_t outputOffset, int mode, bool separateTables)
 {
     if (!m_fft || m_filters.empty() || m_histories.size() < m_numChannels) {
         return;
@@ -350,7 +394,7 @@ void Conv<T>::Process(const T* const* input, std::uint32_t numFrames, T* const* 
         }
         for (std::uint32_t start = 0; start < numFrames; start += m_hop) {
             const std::uint32_t m = std::min(m_hop, numFrames - start);
-            std::memcpy(history + keep, input[c] + start, sizeof(T) * m);
+            std::copy_n(input[c] + start, m, history + keep);
             std::fill(history + keep + m, history + m_fftSize, T(0));
             m_fft->Forward(history, single ? m_spectrumBuffer.data() : m_inputSpectrum.data());
             for (std::uint32_t j = 0; j < count; ++j) {

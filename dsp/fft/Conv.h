@@ -35,6 +35,10 @@ public:
     // numChannels], from outputOffset on.
     void Process(const T* const* input, std::uint32_t numFrames, T* const* const* outputs,
                  std::uint32_t outputOffset, int mode, bool separateTables);
+    // The same on float input, widened as it enters the histories.
+    void Process(const float* const* input, std::uint32_t numFrames, T* const* const* outputs,
+                 std::uint32_t outputOffset, int mode, bool separateTables)
+        requires std::is_same_v<T, double>;
 
     std::uint32_t GetFFTSize() const { return m_fftSize; }
     std::uint32_t GetHop() const { return m_hop; }
@@ -47,8 +51,12 @@ private:
         XqPlatform::Vector::Complex<T>>;
 
     void Hop(std::uint32_t filter, std::uint32_t m, bool fromInputSpectrum, T* out);
+    template <typename In>
+    void Run(const In* const* input, std::uint32_t numFrames, T* const* const* outputs, std::uint32_t outputOffset,
+             int mode, bool separateTables);
     // Channels c and c + 1 through the complex transform, for every filter of the mode.
-    void ProcessPair(const T* const* input, std::uint32_t numFrames, T* const* const* outputs,
+    template <typename In>
+    void ProcessPair(const In* const* input, std::uint32_t numFrames, T* const* const* outputs,
                      std::uint32_t outputOffset, std::uint32_t c, std::uint32_t count, bool separateTables);
     // Moves the channels' histories to the layout the next Process reads (pairs or one by one).
     void UsePairedHistories(bool paired);

@@ -45,6 +45,11 @@ public:
     {
         return m_state ? IPP::Inverse(*m_state, src, dst, m_workBuffer) : kNoState;
     }
+    // The inverse not divided by N; complex kinds only.
+    Status InverseUnscaled(const T* src, T* dst) const
+    {
+        return m_state ? IPP::InverseUnscaled(*m_state, src, dst, m_workBuffer) : kNoState;
+    }
 
     bool IsValid() const { return static_cast<bool>(m_state); }
     std::int32_t GetOrder() const { return m_order; }

@@ -130,6 +130,16 @@ Status Inverse(const FFTState_Complex_Double_Interleaved& state, const Complex_D
 {
     return static_cast<Status>(V::FftInverseCToC(state.fftSpec, src, dst, work));
 }
+Status InverseUnscaled(const FFTState_Complex_Float_Interleaved& state, const Complex_Float* src,
+                       Complex_Float* dst, void* work)
+{
+    return static_cast<Status>(V::FftInverseCToCUnscaled(state.fftSpec, src, dst, work));
+}
+Status InverseUnscaled(const FFTState_Complex_Double_Interleaved& state, const Complex_Double* src,
+                       Complex_Double* dst, void* work)
+{
+    return static_cast<Status>(V::FftInverseCToCUnscaled(state.fftSpec, src, dst, work));
+}
 
 namespace {
 

@@ -97,6 +97,11 @@ Status Forward(const FFTState_Complex_Double_Interleaved& state, const Complex_D
                Complex_Double* dst, void* work);
 Status Inverse(const FFTState_Complex_Double_Interleaved& state, const Complex_Double* src,
                Complex_Double* dst, void* work);
+// Not divided by N (the caller folds 1/N into its own factors).
+Status InverseUnscaled(const FFTState_Complex_Float_Interleaved& state, const Complex_Float* src,
+                       Complex_Float* dst, void* work);
+Status InverseUnscaled(const FFTState_Complex_Double_Interleaved& state, const Complex_Double* src,
+                       Complex_Double* dst, void* work);
 Status Forward(const FFTState_Complex_Float& state, const float* srcRe, const float* srcIm, float* dstRe,
                float* dstIm, void* work);
 Status Inverse(const FFTState_Complex_Float& state, const float* srcRe, const float* srcIm, float* dstRe,

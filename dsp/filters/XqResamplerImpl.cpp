@@ -167,15 +167,89 @@ void Interleave(const double* even, const double* odd, double* dst, std::uint32_
     }
 }
 
-void Scale(const double* x, double gain, double* dst, std::uint32_t n)
+// Four values of a channel as doubles.
+__attribute__((always_inline)) inline detail::V4 Load4(const double* x)
+{
+    return XQ_V4_LOAD(x);
+}
+
+__attribute__((always_inline)) inline detail::V4 Load4(const float* x)
+{
+    typedef float F4 __attribute__((vector_size(16)));
+    F4 f;
+    std::memcpy(&f, x, sizeof(f));
+    return __builtin_convertvector(f, detail::V4);
+}
+
+// Interleave with one phase the delayed input times `gain`: dst[2j + densePhase] = dense[j] and
+// dst[2j + 1 - densePhase] = gain * delayed[j], the product as a separate scaling pass would round it.
+template <typename In>
+__attribute__((always_inline)) inline void InterleaveScaled(const double* dense, const In* delayed, double gain,
+                                                            std::uint32_t densePhase, double* dst, std::uint32_t n)
 {
     using detail::V4;
     std::uint32_t j = 0;
     for (; j + 4 <= n; j += 4) {
-        XQ_V4_STORE(dst + j, XQ_V4_LOAD(x + j) * gain);
+        const V4 d = XQ_V4_LOAD(dense + j);
+        const V4 s = Load4(delayed + j) * gain;
+        const V4 e = densePhase == 0 ? d : s;
+        const V4 o = densePhase == 0 ? s : d;
+        XQ_V4_STORE(dst + 2 * j, __builtin_shufflevector(e, o, 0, 4, 1, 5));
+        XQ_V4_STORE(dst + 2 * j + 4, __builtin_shufflevector(e, o, 2, 6, 3, 7));
     }
     for (; j < n; ++j) {
-        dst[j] = gain * x[j];
+        dst[2 * j + densePhase] = dense[j];
+        dst[2 * j + 1 - densePhase] = gain * static_cast<double>(delayed[j]);
+    }
+}
+
+// The doubled block from the convolver's phase and the input delayed by `delay` frames, whose first
+// frames the line holds; the line then keeps the last `delay` frames of the line and the input.
+template <typename In>
+__attribute__((always_inline)) inline void InterleaveDelayedBody(const double* dense, double* line, const In* input,
+                                                                 std::uint32_t delay, double gain,
+                                                                 std::uint32_t densePhase, double* dst,
+                                                                 std::uint32_t n)
+{
+    const std::uint32_t fromLine = std::min(delay, n);
+    InterleaveScaled(dense, static_cast<const double*>(line), gain, densePhase, dst, fromLine);
+    InterleaveScaled(dense + fromLine, input, gain, densePhase, dst + 2 * static_cast<std::size_t>(fromLine),
+                     n - fromLine);
+    if (delay == 0) {
+        return;
+    }
+    if (n >= delay) {
+        std::copy_n(input + (n - delay), delay, line);
+    } else {
+        std::memmove(line, line + n, sizeof(double) * (delay - n));
+        std::copy_n(input, n, line + (delay - n));
+    }
+}
+
+template <typename In>
+XQ_RESAMPLER_WIDE void InterleaveDelayedWide(const double* dense, double* line, const In* input, std::uint32_t delay,
+                                             double gain, std::uint32_t densePhase, double* dst, std::uint32_t n)
+{
+    InterleaveDelayedBody(dense, line, input, delay, gain, densePhase, dst, n);
+}
+
+template <typename In>
+void InterleaveDelayedBaseline(const double* dense, double* line, const In* input, std::uint32_t delay, double gain,
+                               std::uint32_t densePhase, double* dst, std::uint32_t n)
+{
+    InterleaveDelayedBody(dense, line, input, delay, gain, densePhase, dst, n);
+}
+
+// Built for AVX2 as well, which runs where the processor has it unless `kernels` asks for the
+// baseline build.
+template <typename In>
+void InterleaveDelayed(XqPlatform::Vector::Kernels kernels, const double* dense, double* line, const In* input,
+                       std::uint32_t delay, double gain, std::uint32_t densePhase, double* dst, std::uint32_t n)
+{
+    if (XqPlatform::Vector::UsesAvx2(kernels)) {
+        InterleaveDelayedWide(dense, line, input, delay, gain, densePhase, dst, n);
+    } else {
+        InterleaveDelayedBaseline(dense, line, input, delay, gain, densePhase, dst, n);
     }
 }
 
@@ -438,7 +512,7 @@ void XqResamplerImpl::BuildTwoStage(Design& d) const
         }
     } else {
         d.firstStage->SetFilter(0, phases[1 - d.delayPhase].data(), 1, static_cast<std::uint32_t>(half));
-        d.delayLine.Setup(m_channels, d.delayFrames + m_blockSize);
+        d.delayLine.Setup(m_channels, d.delayFrames);
     }
     d.firstStageBuffer.Setup(m_channels, 2 * m_blockSize);
     d.firstStagePhases.Setup(2 * m_channels, m_blockSize);
@@ -848,35 +922,7 @@ void XqResamplerImpl::Process(const double* const* inputs, double* const* output
         return;
     }
     if (m_d.twoStage) {
-        double* const* tables[2] = {m_d.firstStagePhasePointers.data(),
-                                    m_d.firstStagePhasePointers.data() + m_channels};
-        if (m_d.delayPhase == 2) {
-            m_d.firstStage->Process(inputs, m_blockSize, tables, 0, 2, true);
-        } else {
-            m_d.firstStage->Process(inputs, m_blockSize, tables + (1 - m_d.delayPhase), 0, 0, true);
-            const std::uint32_t delay = m_d.delayFrames;
-            for (std::uint32_t c = 0; c < m_channels && m_blockSize != 0; ++c) {
-                double* line = m_d.delayLine.Channel(c);
-                double* out = tables[m_d.delayPhase][c];
-                std::memcpy(line + delay, inputs[c], sizeof(double) * m_blockSize);
-                Scale(line, m_d.delayGain, out, m_blockSize);
-                std::memmove(line, line + m_blockSize, sizeof(double) * delay);
-            }
-        }
-        // The doubled frames go straight into the second stage's history, which converts them; a
-        // second stage that copies (doubling to the output rate) takes them as its input.
-        XqResamplerImpl& second = *m_d.secondStage;
-        const bool copies = second.EqualRates();
-        for (std::uint32_t c = 0; c < m_channels; ++c) {
-            double* buffer =
-                copies ? m_d.firstStagePointers[c] : second.m_d.history.Channel(c) + second.m_historyFill;
-            Interleave(tables[0][c], tables[1][c], buffer, m_blockSize);
-        }
-        if (copies) {
-            second.Process(m_d.firstStagePointers.data(), outputs);
-        } else {
-            second.RunSingleStage(nullptr, outputs);
-        }
+        RunTwoStage(inputs, outputs);
         return;
     }
     if (m_d.doubling) {
@@ -884,6 +930,37 @@ void XqResamplerImpl::Process(const double* const* inputs, double* const* output
         return;
     }
     RunSingleStage(inputs, outputs);
+}
+
+template <typename In> void XqResamplerImpl::RunTwoStage(const In* const* inputs, double* const* outputs)
+{
+    double* const* tables[2] = {m_d.firstStagePhasePointers.data(),
+                                m_d.firstStagePhasePointers.data() + m_channels};
+    // The doubled frames go straight into the second stage's history, which converts them; a
+    // second stage that copies (doubling to the output rate) takes them as its input.
+    XqResamplerImpl& second = *m_d.secondStage;
+    const bool copies = second.EqualRates();
+    const auto doubled = [&](std::uint32_t c) {
+        return copies ? m_d.firstStagePointers[c] : second.m_d.history.Channel(c) + second.m_historyFill;
+    };
+    if (m_d.delayPhase == 2) {
+        m_d.firstStage->Process(inputs, m_blockSize, tables, 0, 2, true);
+        for (std::uint32_t c = 0; c < m_channels; ++c) {
+            Interleave(tables[0][c], tables[1][c], doubled(c), m_blockSize);
+        }
+    } else {
+        const std::uint32_t dense = 1 - m_d.delayPhase;
+        m_d.firstStage->Process(inputs, m_blockSize, tables + dense, 0, 0, true);
+        for (std::uint32_t c = 0; c < m_channels; ++c) {
+            InterleaveDelayed(m_kernels, tables[dense][c], m_d.delayLine.Channel(c), inputs[c], m_d.delayFrames,
+                              m_d.delayGain, dense, doubled(c), m_blockSize);
+        }
+    }
+    if (copies) {
+        second.Process(m_d.firstStagePointers.data(), outputs);
+    } else {
+        second.RunSingleStage(nullptr, outputs);
+    }
 }
 
 void XqResamplerImpl::RunDoubling(const double* const* inputs, double* const* outputs)
@@ -925,17 +1002,16 @@ void XqResamplerImpl::Process(const float* const* inputs, float* const* outputs)
     // A single stage widens the input straight into its history, a doubling one into its doubler's.
     const bool single = !m_d.twoStage && !m_d.doubling;
     XqResamplerImpl& widened = m_d.doubling ? *m_d.doubler : *this;
-    for (std::uint32_t c = 0; c < m_channels; ++c) {
-        double* dst = m_d.twoStage ? m_d.inputScratch.Channel(c)
-                                   : widened.m_d.history.Channel(c) + widened.m_historyFill;
-        Widen(inputs[c], dst, inputFrames);
+    for (std::uint32_t c = 0; c < m_channels && !m_d.twoStage; ++c) {
+        Widen(inputs[c], widened.m_d.history.Channel(c) + widened.m_historyFill, inputFrames);
     }
     if (single) {
         RunSingleStage(nullptr, m_d.outputPointers.data());
     } else if (m_d.doubling) {
         RunDoubling(nullptr, m_d.outputPointers.data());
     } else {
-        Process(m_d.inputPointers.data(), m_d.outputPointers.data());
+        // The first stage widens the input as it takes it.
+        RunTwoStage(inputs, m_d.outputPointers.data());
     }
     for (std::uint32_t c = 0; c < m_channels; ++c) {
         Util::DitheredNarrowBlock(m_dither, m_d.outputScratch.Channel(c), outputs[c], outputFrames);

@@ -105,7 +105,7 @@ private:
         std::uint32_t delayPhase = 2;
         std::uint32_t delayFrames = 0;
         double delayGain = 0.0;
-        Frames delayLine; // per channel: delayFrames of history, then the block
+        Frames delayLine; // per channel: the last delayFrames input frames
         std::unique_ptr<XqResamplerImpl> secondStage;
         Frames firstStageBuffer;
         std::vector<double*> firstStagePointers;
@@ -139,6 +139,8 @@ private:
     // Returns the outputs made (all of outputFrames in FixedOutput).
     std::uint32_t ProcessSingleStage(const double* const* inputs, double* const* outputs,
                                      std::uint32_t inputFrames, std::uint32_t outputFrames);
+    // Two-stage: float input is widened by the first stage as it takes it.
+    template <typename In> void RunTwoStage(const In* const* inputs, double* const* outputs);
     // Null inputs: the frames are already in the doubler's history, from its fill on.
     void RunDoubling(const double* const* inputs, double* const* outputs);
     bool EqualRates() const { return m_d.L == 1 && m_d.M == 1; }

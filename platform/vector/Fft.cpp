@@ -546,6 +546,30 @@ Status InverseC(const FftSpec* fftSpec, const Complex<T>* src, Complex<T>* dst, 
     return Status::Ok;
 }
 
+// An out-of-place complex plan leaves its input as it was, so an aligned source apart from the
+// destination is read where it is.
+template <typename T>
+Status InverseCUnscaled(const FftSpec* fftSpec, const Complex<T>* src, Complex<T>* dst, void* work)
+{
+    if (const Status s = CheckSpec<T>(fftSpec, false, src, dst, work); s != Status::Ok) {
+        return s;
+    }
+    using F = Fftw<T>;
+    const std::size_t values = 2 * static_cast<std::size_t>(fftSpec->n);
+    T* in = reinterpret_cast<T*>(const_cast<Complex<T>*>(src));
+    T* to = reinterpret_cast<T*>(dst);
+    if (!Aligned(in) || Overlap(src, values * sizeof(T), dst, values * sizeof(T))) {
+        T* staged = InputStage<T>(work);
+        std::memcpy(staged, in, values * sizeof(T));
+        in = staged;
+    }
+    T* out = OutputOf(fftSpec, to, work);
+    F::ExecC2C(static_cast<typename F::Plan>(fftSpec->inverse.load(std::memory_order_acquire)),
+               reinterpret_cast<typename F::Cpx*>(in), reinterpret_cast<typename F::Cpx*>(out));
+    CopyOut(out, to, values);
+    return Status::Ok;
+}
+
 } // namespace
 
 Status FftGetSize(FftKind kind, int order, FftSizes* sizes)
@@ -699,6 +723,14 @@ Status FftForwardCToC(const FftSpec* fftSpec, const Complex64* src, Complex64* d
 Status FftInverseCToC(const FftSpec* fftSpec, const Complex64* src, Complex64* dst, void* work)
 {
     return InverseC(fftSpec, src, dst, work);
+}
+Status FftInverseCToCUnscaled(const FftSpec* fftSpec, const Complex32* src, Complex32* dst, void* work)
+{
+    return InverseCUnscaled(fftSpec, src, dst, work);
+}
+Status FftInverseCToCUnscaled(const FftSpec* fftSpec, const Complex64* src, Complex64* dst, void* work)
+{
+    return InverseCUnscaled(fftSpec, src, dst, work);
 }
 
 } // namespace XqPlatform::Vector

@@ -77,5 +77,9 @@ Status FftForwardCToC(const FftSpec* fftSpec, const Complex32* src, Complex32* d
 Status FftInverseCToC(const FftSpec* fftSpec, const Complex32* src, Complex32* dst, void* work);
 Status FftForwardCToC(const FftSpec* fftSpec, const Complex64* src, Complex64* dst, void* work);
 Status FftInverseCToC(const FftSpec* fftSpec, const Complex64* src, Complex64* dst, void* work);
+// The inverse not divided by N, for callers that fold 1/N into their own factors: it saves the
+// scaling pass, and aligned arrays apart from each other need no staging either.
+Status FftInverseCToCUnscaled(const FftSpec* fftSpec, const Complex32* src, Complex32* dst, void* work);
+Status FftInverseCToCUnscaled(const FftSpec* fftSpec, const Complex64* src, Complex64* dst, void* work);
 
 } // namespace XqPlatform::Vector

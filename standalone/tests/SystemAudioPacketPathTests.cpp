@@ -66,6 +66,7 @@ TEST(SystemAudioPacketPath, AtTheAnalysisRateEachFragmentIsOneBlockOfTheFrontPai
 {
     const MappingCase cases[] = {
         {"stereo", MakeFormat(48000, {Channel::FrontLeft, Channel::FrontRight}), 0, 1},
+        {"stereo, right first", MakeFormat(48000, {Channel::FrontRight, Channel::FrontLeft}), 1, 0},
         {"mono", MakeFormat(48000, {Channel::Mono}), 0, 0},
         {"centre first", MakeFormat(48000, {Channel::Other, Channel::FrontLeft, Channel::FrontRight, Channel::Other,
                                             Channel::Other, Channel::Other}),
@@ -79,19 +80,20 @@ TEST(SystemAudioPacketPath, AtTheAnalysisRateEachFragmentIsOneBlockOfTheFrontPai
         ASSERT_TRUE(path.Configure(c.format));
         EXPECT_EQ(path.GetConverter(), nullptr);
         const std::uint32_t channels = c.format.channels;
-        const std::vector<float> first = Numbered(480, channels);
+        // An odd count first: the frames after the last whole group of four as well.
+        const std::vector<float> first = Numbered(483, channels);
         const std::vector<float> second = Numbered(8192, channels);
-        path.Deliver(first.data(), 480);
+        path.Deliver(first.data(), 483);
         path.Deliver(second.data(), 8192);
         path.Deliver(nullptr, 100);
-        ASSERT_EQ(blocks.lengths, (std::vector<std::uint32_t>{480, 8192, 100}));
-        for (std::uint32_t i = 0; i < 480; ++i) {
-            ASSERT_EQ(blocks.left[i], first[i * channels + c.left]);
-            ASSERT_EQ(blocks.right[i], first[i * channels + c.right]);
+        ASSERT_EQ(blocks.lengths, (std::vector<std::uint32_t>{483, 8192, 100}));
+        for (std::uint32_t i = 0; i < 483 + 8192; ++i) {
+            const std::vector<float>& from = i < 483 ? first : second;
+            const std::uint32_t frame = i < 483 ? i : i - 483;
+            ASSERT_EQ(blocks.left[i], from[frame * channels + c.left]) << i;
+            ASSERT_EQ(blocks.right[i], from[frame * channels + c.right]) << i;
         }
-        EXPECT_EQ(blocks.left[480 + 8191], second[8191 * channels + c.left]);
-        EXPECT_EQ(blocks.right[480 + 8191], second[8191 * channels + c.right]);
-        for (std::uint32_t i = 480 + 8192; i < blocks.left.size(); ++i)
+        for (std::uint32_t i = 483 + 8192; i < blocks.left.size(); ++i)
             ASSERT_TRUE(blocks.left[i] == 0.0f && blocks.right[i] == 0.0f) << "a hole is silence";
     }
 }

@@ -215,7 +215,7 @@ TEST(DitheredNarrow, SameAsFrexpAndLdexp)
 // one: the same bits and the same state afterwards, for runs that all draw, runs broken by values
 // that draw nothing (zero, tiny, NaN, beyond float range), values from 1e-30 to beyond 1e38 and just
 // below powers of two (which round up to the next float exponent), and lengths around the block
-// form's chunk and its generator lanes of 32 values.
+// form's chunks and its generator lanes of 32 and 128 values.
 TEST(DitheredNarrow, BlockSameAsPerSample)
 {
     std::mt19937_64 rng(5);
@@ -223,7 +223,7 @@ TEST(DitheredNarrow, BlockSameAsPerSample)
     std::uniform_int_distribution<int> exponent(-99, 127);
     const double breaks[] = {0.0, 1e-31, -1e-30, NAN, 1e300, -INFINITY};
     for (const auto kernels : {XqPlatform::Vector::Kernels::Best, XqPlatform::Vector::Kernels::Baseline})
-        for (const std::uint32_t count : {0u, 3u, 32u, 64u, 65u, 95u, 255u, 256u, 257u, 1030u}) {
+        for (const std::uint32_t count : {0u, 3u, 32u, 64u, 65u, 95u, 255u, 256u, 257u, 1023u, 1024u, 1030u, 1115u, 2300u}) {
             for (const int every : {0, 1, 97}) {
                 std::vector<double> x(count);
                 for (std::uint32_t i = 0; i < count; ++i) {

@@ -175,11 +175,13 @@ TEST(Conv, OverlapSaveSizesAndResult)
 // Channels 0 and 1 share one complex transform where they meet the same filters (modes 0 and 2);
 // channel 2 goes alone. Their histories carry on when a call in mode 1 takes them one by one. With
 // the AVX2 build of the spectral products and copies (where the processor has it) and the baseline
-// one.
+// one; on double input and on float input, which the convolver widens as it takes it.
 TEST(Conv, PairedChannelsInDoublePrecisionAndAcrossModes)
 {
-    for (const auto kernels : {XqPlatform::Vector::Kernels::Best, XqPlatform::Vector::Kernels::Baseline}) {
+    for (const auto kernels : {XqPlatform::Vector::Kernels::Best, XqPlatform::Vector::Kernels::Baseline})
+    for (const bool floatInput : {false, true}) {
         SCOPED_TRACE(kernels == XqPlatform::Vector::Kernels::Baseline ? "baseline build" : "best build");
+        SCOPED_TRACE(floatInput ? "float input" : "double input");
         const std::vector<unsigned> calls = {1000, 7, 300, 1024, 1};
         unsigned total = 0;
         for (unsigned n : calls) {
@@ -212,11 +214,16 @@ TEST(Conv, PairedChannelsInDoublePrecisionAndAcrossModes)
             // Call 2 in mode 1 (filter c on channel c, nothing on channel 2), the others in mode 2.
             const int mode = i == 2 ? 1 : 2;
             const double* ins[3] = {in[0].data() + start, in[1].data() + start, in[2].data() + start};
+            const float* floats[3] = {x[0].data() + start, x[1].data() + start, x[2].data() + start};
             double* first[3] = {y[0].data(), y[2].data(), y[4].data()};
             double* second[3] = {y[1].data(), y[3].data(), y[5].data()};
             double* const* tables[2] = {first, second};
             XqTest::AllocationCounter counter;
-            conv.Process(ins, calls[i], tables, start, mode, true);
+            if (floatInput) {
+                conv.Process(floats, calls[i], tables, start, mode, true);
+            } else {
+                conv.Process(ins, calls[i], tables, start, mode, true);
+            }
             EXPECT_EQ(counter.Count(), 0u);
             start += calls[i];
         }

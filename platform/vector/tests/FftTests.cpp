@@ -183,6 +183,7 @@ template <typename T> void CheckComplexAgainstNumpy(FftKind kind, double toleran
     }
     const std::vector<double> forward = Oracle("fft", orders, signals);
     const std::vector<double> inverse = Oracle("ifft", orders, signals);
+    const std::vector<double> unscaled = Oracle("ifft_unscaled", orders, signals);
     std::size_t pos = 0;
     for (int order : orders) {
         const std::size_t n = std::size_t{1} << order;
@@ -204,6 +205,11 @@ template <typename T> void CheckComplexAgainstNumpy(FftKind kind, double toleran
         std::vector<V::Complex<T>> z = x;
         ASSERT_EQ(V::FftInverseCToC(fftSpec.get(), z.data(), z.data(), fftSpec.work()), Status::Ok);
         EXPECT_EQ(std::memcmp(z.data(), y.data(), n * sizeof(V::Complex<T>)), 0) << order;
+        // Not divided by N: numpy's inverse times N, its source left as it was.
+        const std::vector<V::Complex<T>> source = x;
+        ASSERT_EQ(V::FftInverseCToCUnscaled(fftSpec.get(), x.data(), y.data(), fftSpec.work()), Status::Ok);
+        EXPECT_LT(RelativeError(flat(), unscaled.data() + pos, 2 * n), tolerance) << "unscaled ifft order " << order;
+        EXPECT_EQ(std::memcmp(x.data(), source.data(), n * sizeof(V::Complex<T>)), 0) << order;
         pos += 2 * n;
     }
 }
@@ -270,6 +276,10 @@ template <typename T> void CheckPlacementsGiveOneResult(FftKind kind)
                   2 * n},
                  {"inverse complex", [](const V::FftSpec* f, const T* x, T* y, void* w) {
                       return V::FftInverseCToC(f, reinterpret_cast<const C*>(x), reinterpret_cast<C*>(y), w);
+                  },
+                  2 * n},
+                 {"unscaled inverse complex", [](const V::FftSpec* f, const T* x, T* y, void* w) {
+                      return V::FftInverseCToCUnscaled(f, reinterpret_cast<const C*>(x), reinterpret_cast<C*>(y), w);
                   },
                   2 * n}};
     }

@@ -20,11 +20,16 @@ for order in orders:
         z = data[pos : pos + n + 2]
         pos += n + 2
         out.append(np.fft.irfft(z[0::2] + 1j * z[1::2], n))
-    elif op in ("fft", "ifft"):
+    elif op in ("fft", "ifft", "ifft_unscaled"):
         z = data[pos : pos + 2 * n]
         pos += 2 * n
         c = z[0::2] + 1j * z[1::2]
-        y = np.fft.fft(c) if op == "fft" else np.fft.ifft(c)
+        if op == "fft":
+            y = np.fft.fft(c)
+        elif op == "ifft":
+            y = np.fft.ifft(c)
+        else:
+            y = np.fft.ifft(c, norm="forward")
         out.append(np.column_stack([y.real, y.imag]).ravel())
 assert pos == len(data)
 sys.stdout.buffer.write(np.concatenate(out).astype("<f8").tobytes())
