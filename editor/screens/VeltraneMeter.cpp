@@ -675,7 +675,7 @@ void Meter::RenderCurveBits(UI::AGGInlineRenderer& renderer)
     }
 }
 
-void Meter::DrawMeter(UI::DrawContext& context)
+void Meter::DrawMeter(UI::DrawContext& context, const std::vector<UI::Rect>* areas)
 {
     const bool continuous =
         m_mode == CurveMode &&
@@ -704,7 +704,17 @@ void Meter::DrawMeter(UI::DrawContext& context)
             DrawTargetLayer(*m_targetLayer, colour);
             m_targetLayerKey = key;
         }
-        context.DrawLayer(*m_targetLayer, UI::Rect{0, Width() - 1, 0, Height() - 1}, UI::Point{0, 0}, false, 255);
+        const UI::Rect whole{0, Width() - 1, 0, Height() - 1};
+        if (areas) {
+            const UI::Rect clip = context.GetClipRect();
+            for (const UI::Rect& area : *areas) {
+                context.SetClipRect(area);
+                context.DrawLayer(*m_targetLayer, whole, UI::Point{0, 0}, false, 255);
+            }
+            context.SetClipRect(clip);
+        } else {
+            context.DrawLayer(*m_targetLayer, whole, UI::Point{0, 0}, false, 255);
+        }
     }
     UI::AGGInlineRenderer renderer(String("Target Curve renderer"), &context);
     DrawBandLayer(context, renderer, false);
@@ -838,12 +848,151 @@ void Meter::ConsumeNewData(const UI::StreamViewMap& streams)
 
 Meter::FrameUpdate Meter::RedrawWithoutNewData(UI::DrawContext& context)
 {
-    context.SetClipRect(UI::Rect{0, Width() - 1, 0, Height() - 1});
-    // A copy of the target's layer replaces every pixel: clearing them first is work for nothing.
-    if (!TargetLayerCoversContext(context))
-        context.Clear();
-    DrawMeter(context);
-    return FullFrameUpdate();
+    const UI::Rect whole{0, Width() - 1, 0, Height() - 1};
+    context.SetClipRect(whole);
+    const bool curveMode = m_mode == CurveMode || m_mode == DeltaMode;
+    if (curveMode)
+        RefreshMeasuredPoints();
+    const FrameKey key = CurrentFrameKey(context);
+    MeasureCurveRows(m_curveRows);
+    // Rect::Scale rounds each rectangle on its own at other scales, which could leave a device
+    // column between two strips that neither redraws.
+    const float scale = context.GetScaleFactor();
+    const bool wholeScale = scale >= 1.0f && scale <= 4.0f && std::floor(scale) == scale;
+    if (!(DrawsOverLastPicture() && curveMode && wholeScale && m_drawnKey == key &&
+          m_drawnCurveRows.size() == m_curveRows.size())) {
+        // A copy of the target's layer replaces every pixel: clearing them first is work for nothing.
+        if (!key.covered)
+            context.Clear();
+        DrawMeter(context);
+        m_drawnKey = key;
+        std::swap(m_drawnCurveRows, m_curveRows);
+        return FullFrameUpdate();
+    }
+    // Only the measured curve moved: each strip is drawn again from the rows the last curve and
+    // this one touch there, joined with its left neighbour when the rows agree.
+    m_damage.clear();
+    for (std::size_t i = 0; i < m_curveRows.size(); ++i) {
+        const auto [oldTop, oldBottom] = m_drawnCurveRows[i];
+        const auto [newTop, newBottom] = m_curveRows[i];
+        const bool hadCurve = oldTop <= oldBottom, hasCurve = newTop <= newBottom;
+        if (!hadCurve && !hasCurve)
+            continue;
+        const int top = !hadCurve ? newTop : !hasCurve ? oldTop : std::min(oldTop, newTop);
+        const int bottom = !hadCurve ? newBottom : !hasCurve ? oldBottom : std::max(oldBottom, newBottom);
+        const int left = static_cast<int>(i) * kStripWidth;
+        const int right = std::min(left + kStripWidth, Width()) - 1;
+        if (!m_damage.empty() && m_damage.back().right == left - 1 && m_damage.back().top == top &&
+            m_damage.back().bottom == bottom)
+            m_damage.back().right = right;
+        else
+            m_damage.push_back(UI::Rect{left, right, top, bottom});
+    }
+    std::swap(m_drawnCurveRows, m_curveRows);
+    if (m_damage.empty())
+        return {};
+    UI::Rect bounds = m_damage.front();
+    for (const UI::Rect& r : m_damage) {
+        bounds.left = std::min(bounds.left, r.left);
+        bounds.right = std::max(bounds.right, r.right);
+        bounds.top = std::min(bounds.top, r.top);
+        bounds.bottom = std::max(bounds.bottom, r.bottom);
+    }
+    if (!key.covered)
+        for (const UI::Rect& r : m_damage)
+            context.ClearRect(r);
+    // Within the bounds but outside the strips the layer's pixels may take the bands' lines
+    // twice; they are not shown, and a strip is always drawn again from its background first.
+    context.SetClipRect(bounds);
+    DrawMeter(context, &m_damage);
+    const std::shared_ptr<UI::Native::DIBSection> pixels = context.GetPixelBuffer();
+    const UI::Rect buffer{0, pixels ? pixels->size.width - 1 : -1, 0, pixels ? pixels->size.height - 1 : -1};
+    FrameUpdate update;
+    for (const UI::Rect& r : m_damage) {
+        const UI::Rect d = r.Scale(scale).Intersect(buffer);
+        if (!d.IsEmpty())
+            update.regions.push_back({d.left, d.top, d.Width(), d.Height(), d.left, d.top});
+    }
+    return update;
+}
+
+Meter::FrameKey Meter::CurrentFrameKey(const UI::DrawContext& context) const
+{
+    FrameKey key;
+    const std::shared_ptr<UI::Native::DIBSection> pixels = context.GetPixelBuffer();
+    key.pixels = pixels.get();
+    key.pixelWidth = pixels ? pixels->size.width : 0;
+    key.pixelHeight = pixels ? pixels->size.height : 0;
+    key.width = Width();
+    key.height = Height();
+    key.scale = context.GetScaleFactor();
+    key.mode = m_mode;
+    key.continuous =
+        GetValue<bool>(String("Display spectrum in continuous mode even when target is missing")).ValueOr(false);
+    key.target = m_target.has_value();
+    key.covered = TargetLayerCoversContext(context);
+    key.targetVersion = m_targetVersion;
+    key.targetColour = m_targetColor;
+    if (GetValue<bool>(String("Ignore target curve color alpha channel")).ValueOr(false))
+        key.targetColour = WithAlpha(key.targetColour, 140);
+    const bool ignoreAlpha = GetValue<bool>(String("Ignore source curve color alpha channel")).ValueOr(false);
+    key.sourceIn = ignoreAlpha ? WithAlpha(m_sourceColor, 140) : m_sourceColor;
+    key.sourceOut = ignoreAlpha ? WithAlpha(m_sourceOutColor, 140) : m_sourceOutColor;
+    key.labelActive = GetValue<unsigned int>(String("Label Color Active")).ValueOr(0u);
+    key.labelNormal = GetValue<unsigned int>(String("Label Color Normal")).ValueOr(0u);
+    const auto divider = GetValue<Glass::Color>(String("DividerLineColor"));
+    key.divider = divider.valid ? FromGlassTruncated(divider.value) : 0u;
+    key.labelPosition = GetValue<unsigned int>(String("Label Position")).ValueOr(2u);
+    const std::size_t bands = std::min(m_bandEnergies.size(), static_cast<std::size_t>(BandCount()));
+    for (std::size_t b = 0; b < bands; ++b) {
+        const auto [rangeMin, rangeMax] = m_bandRanges[b];
+        key.inside[b] = rangeMin <= m_bandEnergies[b] && m_bandEnergies[b] <= rangeMax;
+    }
+    key.frequencies = m_freqScale.GetRange();
+    key.levels = {Py(0.0f), Py(-60.0f)};
+    key.x1k = Px(1000.0f);
+    return key;
+}
+
+void Meter::MeasureCurveRows(std::vector<std::pair<int, int>>& rows) const
+{
+    const int strips = std::max(0, (Width() + kStripWidth - 1) / kStripWidth);
+    rows.assign(static_cast<std::size_t>(strips), {0, -1});
+    const bool continuous =
+        m_mode == CurveMode &&
+        GetValue<bool>(String("Display spectrum in continuous mode even when target is missing")).ValueOr(false);
+    if ((!m_target && !continuous) || (m_mode != CurveMode && m_mode != DeltaMode) || m_noSignal ||
+        m_measuredX.size() < 2 || strips == 0)
+        return;
+    // The strokes are 2 wide with bevelled joins and butt ends: none reaches more than 1.01 from
+    // its points, and antialiasing touches only pixels that the stroke covers in part.
+    constexpr float kReach = 2.0f;
+    const float height = static_cast<float>(Height());
+    const float width = static_cast<float>(Width());
+    for (std::size_t j = 0; j + 1 < m_measuredX.size(); ++j) {
+        const float xa = m_measuredX[j], xb = m_measuredX[j + 1];
+        const float ya = m_measuredY[j], yb = m_measuredY[j + 1];
+        if (!std::isfinite(xa) || !std::isfinite(xb) || !std::isfinite(ya) || !std::isfinite(yb))
+            continue;
+        const float x0 = std::min(xa, xb) - kReach, x1 = std::max(xa, xb) + kReach;
+        const float y0 = std::min(ya, yb) - kReach, y1 = std::max(ya, yb) + kReach;
+        if (x1 < 0.0f || x0 >= width || y1 < 0.0f || y0 >= height)
+            continue;
+        const int first = static_cast<int>(std::floor(std::max(x0, 0.0f))) / kStripWidth;
+        const int last = std::min(static_cast<int>(std::floor(std::min(x1, width - 1.0f))) / kStripWidth, strips - 1);
+        const int top = static_cast<int>(std::floor(std::max(y0, 0.0f)));
+        const int bottom = static_cast<int>(std::floor(std::min(y1, height - 1.0f)));
+        for (int s = first; s <= last; ++s) {
+            auto& [t, b] = rows[static_cast<std::size_t>(s)];
+            if (t > b) {
+                t = top;
+                b = bottom;
+            } else {
+                t = std::min(t, top);
+                b = std::max(b, bottom);
+            }
+        }
+    }
 }
 
 bool Meter::TargetLayerCoversContext(const UI::DrawContext& context) const
