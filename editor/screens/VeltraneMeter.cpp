@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace Veltrane {
@@ -40,6 +41,8 @@ const char* const kBandNames[Meter::kBandCount] = {"Low", "Low-Mid", "High-Mid",
 const String kStreamName("SmoothAudioDataStream");
 constexpr std::uint32_t kDurationsMs[5] = {0, 1000, 3000, 5000, 10000};
 constexpr float kStrokeGamma = 1.0f;
+// How far, in device pixels, the stroked measured curve may pass from a point it leaves out.
+constexpr float kSimplifyTolerance = 0.02f;
 
 float DB(float v)
 {
@@ -77,6 +80,47 @@ int RoundHalfAway(double v)
 const Glass::Color kDividerDefault{0.1882353f, 0.2274510f, 0.2588235f, 1.0f};
 const Glass::Color kLabelNormalDefault{0.3372549f, 0.3764706f, 0.4078431f, 1.0f};
 const Glass::Color kLabelActiveDefault{0.9215686f, 0.9215686f, 0.9215686f, 1.0f};
+
+// Appends to `ox`, `oy` the run's points without those that lie within `tolerance`, measured
+// upright, of the segment between the points kept on either side, so that the kept polyline passes
+// within `tolerance` of every point dropped: the spectrum's upper bins lie a small part of a pixel
+// apart on a log scale. One pass: while the points go on to the right, the slopes from the last
+// kept point that pass near every point since narrow to a range, and the first point whose own
+// slope leaves it ends the segment at the point before. A point that is not finite is kept, as the
+// break in the line it makes.
+void AppendSimplified(const float* xs, const float* ys, std::size_t n, float tolerance, std::vector<float>& ox,
+                      std::vector<float>& oy)
+{
+    const auto finite = [&](std::size_t i) { return std::isfinite(xs[i]) && std::isfinite(ys[i]); };
+    std::size_t i = 0;
+    while (i < n) {
+        ox.push_back(xs[i]);
+        oy.push_back(ys[i]);
+        if (!finite(i) || i + 1 == n) {
+            ++i;
+            continue;
+        }
+        float low = -std::numeric_limits<float>::infinity(), high = std::numeric_limits<float>::infinity();
+        std::size_t end = i + 1;
+        for (std::size_t j = i + 1; j < n && finite(j); ++j) {
+            const float dx = xs[j] - xs[i], dy = ys[j] - ys[i];
+            if (!(dx > 0.0f))
+                break;
+            const float slope = dy / dx;
+            if (slope < low || slope > high)
+                break;
+            end = j;
+            low = std::max(low, (dy - tolerance) / dx);
+            high = std::min(high, (dy + tolerance) / dx);
+        }
+        i = end;
+        if (i + 1 == n) {
+            ox.push_back(xs[i]);
+            oy.push_back(ys[i]);
+            break;
+        }
+    }
+}
 
 } // namespace
 
@@ -814,10 +858,29 @@ void Meter::DrawMeasuredLayer(UI::AGGInlineRenderer& renderer)
     // blended twice where segments meet; a segment that crosses a bound takes a gradient.
     std::size_t start = 0;
     bool current = inside(0);
+    const UI::Frame* frame = GetFrame();
+    const float tolerance = kSimplifyTolerance / (frame ? std::max(frame->GetScaleFactor(), 1.0f) : 1.0f);
     const auto flush = [&](std::size_t end) {
-        if (end > start)
-            renderer.DrawPolyline(m_measuredX.data() + start, m_measuredY.data() + start,
-                                  static_cast<unsigned>(end - start + 1), 2.0f, current ? in : out, kStrokeGamma);
+        if (end <= start)
+            return;
+        m_strokeX.clear();
+        m_strokeY.clear();
+        // The end segments stay as they are: they set the directions of the stroke's ends.
+        const std::size_t points = end - start + 1;
+        const float* xs = m_measuredX.data() + start;
+        const float* ys = m_measuredY.data() + start;
+        if (points <= 4) {
+            m_strokeX.assign(xs, xs + points);
+            m_strokeY.assign(ys, ys + points);
+        } else {
+            m_strokeX.push_back(xs[0]);
+            m_strokeY.push_back(ys[0]);
+            AppendSimplified(xs + 1, ys + 1, points - 2, tolerance, m_strokeX, m_strokeY);
+            m_strokeX.push_back(xs[points - 1]);
+            m_strokeY.push_back(ys[points - 1]);
+        }
+        renderer.DrawPolyline(m_strokeX.data(), m_strokeY.data(), static_cast<unsigned>(m_strokeX.size()), 2.0f,
+                              current ? in : out, kStrokeGamma);
     };
     for (std::size_t j = 0; j + 1 < count; ++j) {
         const bool next = inside(j + 1);

@@ -233,6 +233,8 @@ private:
     std::optional<FrameKey> m_drawnKey;
     std::vector<std::pair<int, int>> m_drawnCurveRows, m_curveRows;
     std::vector<UI::Rect> m_damage;
+    // The points of one run of the measured curve as it is stroked.
+    std::vector<float> m_strokeX, m_strokeY;
     bool m_curveBitsStale = false;
     std::array<bool, kBandCount> m_soloHeld{};
     std::array<UI::MouseOverPixmapButton*, kBandCount> m_soloButtons{};
