@@ -620,17 +620,16 @@ void Meter::UpdateMeasuredPoints() const
     const std::size_t n = m_spectrum.size();
     const bool direct = m_sampleRate == 44100.0f || !m_target || n == 0 || m_resampling.empty();
     if (direct) {
+        PlaceMeasuredPoints(m_binFrequencies.data(), std::min(n, m_binFrequencies.size()));
         m_measuredX.resize(n);
         m_measuredY.resize(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            m_measuredX[i] = Px(m_binFrequencies[i]);
+        for (std::size_t i = 0; i < n; ++i)
             m_measuredY[i] = Py(m_spectrum[i]);
-        }
         return;
     }
     const std::vector<float>& f = m_target->frequencies;
     const std::size_t count = f.size();
-    m_measuredX.resize(count);
+    PlaceMeasuredPoints(f.data(), count);
     m_measuredY.resize(count);
     const std::size_t bins = m_resampling.size();
     const float width = (m_sampleRate * 0.5f) / static_cast<float>(bins);
@@ -652,7 +651,6 @@ void Meter::UpdateMeasuredPoints() const
     for (std::size_t i = 0; i < count; ++i) {
         const float h = f[i] / width;
         m_measuredY[i] = at(m_resampling, h);
-        m_measuredX[i] = Px(f[i]);
         if (h <= static_cast<float>(bins) - 1.0f)
             total += at(m_averaged, h);
     }
@@ -664,6 +662,21 @@ void Meter::UpdateMeasuredPoints() const
             v -= mid[i];
         m_measuredY[i] = Py(v);
     }
+}
+
+void Meter::PlaceMeasuredPoints(const float* frequencies, std::size_t count) const
+{
+    // The columns change only with the frequencies or the scale, far less often than the frames.
+    const PlacedScale scale{m_freqScale.GetRange(), m_freqScale.GetScaleType(), m_freqScale.GetPixelExtent(),
+                            m_freqScale.GetLaneCount(), m_freqScale.GetLaneGap()};
+    if (m_placedScale == scale && m_measuredX.size() == count && m_placedFrequencies.size() == count &&
+        std::equal(frequencies, frequencies + count, m_placedFrequencies.begin()))
+        return;
+    m_placedFrequencies.assign(frequencies, frequencies + count);
+    m_placedScale = scale;
+    m_measuredX.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        m_measuredX[i] = Px(frequencies[i]);
 }
 
 float Meter::BinWidth() const

@@ -176,6 +176,8 @@ private:
     // second: none), as it is drawn now.
     void MeasureCurveRows(std::vector<std::pair<int, int>>& rows) const;
     static constexpr int kStripWidth = 16;
+    // The measured points' columns for their frequencies, kept while the frequencies and the scale stay.
+    void PlaceMeasuredPoints(const float* frequencies, std::size_t count) const;
     // The analysis's bin spacing, fs / FFT size.
     float BinWidth() const;
     // The bins at or below the target's highest frequency (all without a target).
@@ -187,6 +189,13 @@ private:
     std::vector<float> m_targetX, m_targetY;
     mutable std::vector<float> m_measuredX, m_measuredY;
     mutable bool m_measuredStale = false;
+    struct PlacedScale {
+        std::pair<float, float> range{};
+        int type = -1, extent = -1, lanes = -1, gap = -1;
+        bool operator==(const PlacedScale&) const = default;
+    };
+    mutable std::optional<PlacedScale> m_placedScale;
+    mutable std::vector<float> m_placedFrequencies;
     UI::FreqScale& m_freqScale;
     std::unique_ptr<UI::MagScale> m_magScale;
     std::vector<float> m_spectrum;

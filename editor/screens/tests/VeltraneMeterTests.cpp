@@ -723,3 +723,37 @@ sys.stdout.write(' '.join(map(str, a.flatten().tolist())))
 }
 
 } // namespace
+
+namespace {
+
+// The measured points' columns are kept between spectra, but follow every change of the
+// frequency scale: after each, the next spectrum's points lie where the scale puts their
+// frequencies.
+TEST_F(BandMeter, MeasuredColumnsFollowTheFrequencyScale)
+{
+    for (const bool withTarget : {false, true}) {
+        SCOPED_TRACE(withTarget ? "resampled at the target's frequencies" : "at the bins");
+        freq.SetRange({20.0f, 20000.0f}, true);
+        freq.SetScaleType(UI::FREQ_SCALE_LOG_PLUS_20);
+        Meter* meter = Make(48000.0f);
+        meter->SetAverageWindowSize(0);
+        if (withTarget)
+            meter->SetTarget(BandMeterTest::SyntheticTarget());
+        meter->SetMode(Meter::CurveMode);
+        const std::vector<std::function<void()>> changes = {
+            [] {}, [&] { freq.SetRange({40.0f, 16000.0f}, true); }, [&] { freq.SetScaleType(UI::FREQ_SCALE_LOG_PLUS_100); },
+            [&] { meter->SetGeometry(0, 0, kWidth - 100, kHeight); }};
+        for (std::size_t c = 0; c < changes.size(); ++c) {
+            changes[c]();
+            Feed(*meter, Pink(8 * kBlock));
+            const std::vector<float>& x = meter->GetMeasuredX();
+            const std::vector<float>& f = withTarget ? BandMeterTest::SyntheticTarget().frequencies : meter->GetBinFrequencies();
+            ASSERT_EQ(x.size(), f.size()) << c;
+            for (std::size_t i = 0; i < x.size(); i += 97)
+                ASSERT_EQ(x[i], static_cast<float>(freq.HzToPixel(0, f[i]).first)) << "change " << c << ", point " << i;
+        }
+        delete meter;
+    }
+}
+
+} // namespace
