@@ -779,7 +779,7 @@ void Meter::DrawMeter(UI::DrawContext& context, const std::vector<UI::Rect>* are
         RefreshMeasuredPoints();
     if ((m_mode == CurveMode || m_mode == DeltaMode) && !m_noSignal && m_measuredX.size() >= 2)
         DrawMeasuredLayer(renderer);
-    DrawBandLayer(context, renderer, true);
+    DrawBandLayer(context, renderer, true, areas);
 }
 
 void Meter::DrawTargetLayer(UI::DrawContext& context, std::uint32_t colour)
@@ -794,7 +794,8 @@ void Meter::DrawTargetLayer(UI::DrawContext& context, std::uint32_t colour)
     renderer.DrawPolyline(m_lowerX.data(), m_lowerY.data(), count, 1.5f, colour, kStrokeGamma);
 }
 
-void Meter::DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& renderer, bool names)
+void Meter::DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& renderer, bool names,
+                          const std::vector<UI::Rect>* areas)
 {
     if (!m_target)
         return;
@@ -839,11 +840,22 @@ void Meter::DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& rende
             }
         }
         const int c = (xL + xR) / 2;
-        if (names && c >= 0 && c <= Width()) {
-            const int w = LabelWidth(static_cast<int>(b));
-            const float baseline = labelPosition == 0   ? 13.0f
-                                   : labelPosition == 1 ? static_cast<float>(Height() - 13)
-                                                        : 0.0f;
+        const int w = LabelWidth(static_cast<int>(b));
+        const float baseline = labelPosition == 0   ? 13.0f
+                               : labelPosition == 1 ? static_cast<float>(Height() - 13)
+                                                    : 0.0f;
+        // A name's ink lies well within a font size of its advance and twice that above its
+        // baseline; a name outside every area drawn again is left as it is.
+        const auto touched = [&] {
+            const int size = static_cast<int>(std::ceil(Glass::Typefaces::kMeterFont.size));
+            const UI::Rect ink{c - w / 2 - size, c + w / 2 + size, static_cast<int>(baseline) - 2 * size,
+                               static_cast<int>(baseline) + size};
+            if (!areas)
+                return !ink.Intersect(context.GetClipRect()).IsEmpty();
+            return std::any_of(areas->begin(), areas->end(),
+                               [&](const UI::Rect& a) { return !ink.Intersect(a).IsEmpty(); });
+        };
+        if (names && c >= 0 && c <= Width() && touched()) {
             text.strokeColor = ToGlass(inside ? active : normal);
             text.DrawText(Glass::Typefaces::kMeterFont, kBandNames[b],
                           {static_cast<float>(c - w / 2), baseline}, 0);

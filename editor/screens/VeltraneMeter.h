@@ -151,8 +151,9 @@ private:
     // Whether the copy of the target's layer writes every pixel of `context`.
     bool TargetLayerCoversContext(const UI::DrawContext& context) const;
     // The band ranges, level lines and dividers, or with `names` only the band names, which are
-    // drawn last so that no curve covers them.
-    void DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& renderer, bool names);
+    // drawn last so that no curve covers them; with `areas` only the names that reach one of them.
+    void DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& renderer, bool names,
+                       const std::vector<UI::Rect>* areas = nullptr);
     void DrawMeasuredLayer(UI::AGGInlineRenderer& renderer);
     // Everything a frame's picture is drawn from besides the measured curve's points.
     struct FrameKey {

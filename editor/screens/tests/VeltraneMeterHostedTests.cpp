@@ -486,23 +486,26 @@ TEST(BandMeterHostedThreaded, FramesDrawnInPartEqualTheWholeFrame)
     const float rate = 48000.0f;
     const Audio music = Music(rate, folder);
     ASSERT_GT(music.left.size(), 4u * 48000u);
-    for (float scale : {1.0f, 2.0f}) {
+    // A low meter too, where the curve runs through the band names.
+    for (const auto& [scale, height] : {std::pair{1.0f, kHeight}, {2.0f, kHeight}, {1.0f, 40}, {2.0f, 40}}) {
         for (int mode : {Veltrane::Meter::CurveMode, Veltrane::Meter::DeltaMode}) {
-            SCOPED_TRACE("mode " + std::to_string(mode) + " at " + std::to_string(scale));
+            SCOPED_TRACE("mode " + std::to_string(mode) + " at " + std::to_string(scale) + ", " +
+                         std::to_string(height) + " high");
             scene.host.scale = scale;
             ChainTest::StreamingChain chain(rate);
             scene.frame[String("meter")] = chain.MeterNode();
             auto* meter = new Veltrane::Meter(&scene.frame, scene.frame.GetRootWindow(), String("Target Curve UI"),
                                               meterScene.freq, rate, 2);
-            meter->SetGeometry(0, 0, kWidth, kHeight);
+            meter->SetGeometry(0, 0, kWidth, height);
             meter->SetAverageWindowSize(0);
+            ASSERT_TRUE(meter->SetValue<unsigned int>(String("Label Position"), 0u)); // inside, at the top
             meter->SetTarget(*allPurpose->targetCurve);
             meter->SetMode(mode);
             meter->OnScaleFactorChanged();
             (void)meter->SetValue(String("Meter Data Stream Result Delegate"),
                                   String(UI::PlumblineSpectrumView::kStreamKeyPath));
             UI::OffscreenMemoryDrawContext dc(String("animation"));
-            dc.Resize({kWidth, kHeight}, scale);
+            dc.Resize({kWidth, height}, scale);
             const int w = dc.GetBuffer()->size.width, h = dc.GetBuffer()->size.height;
             std::vector<std::uint32_t> shown(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
             const auto copy = [&](int x, int y, int cw, int ch) {
@@ -538,7 +541,7 @@ TEST(BandMeterHostedThreaded, FramesDrawnInPartEqualTheWholeFrame)
                 if (frames % 9 != 0)
                     return;
                 UI::OffscreenMemoryDrawContext whole(String("whole"));
-                whole.Resize({kWidth, kHeight}, scale);
+                whole.Resize({kWidth, height}, scale);
                 meter->RedrawWithoutNewData(whole);
                 int wrong = 0;
                 for (int y = 0; y < h; ++y)
