@@ -31,7 +31,8 @@ public:
     // false when the surface could not be written.
     virtual bool Upload(const DIBSection& buffer, const Rect& rect) = 0;
     // Shows what was uploaded since the last show at `origin` + its place. Lost: the display
-    // dropped the surface, which a new one replaces.
+    // dropped the surface, which a new one replaces. A device that does not wait for the display
+    // reports the failure or loss of a show at the next one.
     virtual ShowResult Show(Point origin) = 0;
     // The display's refresh rate in hertz; none when unknown.
     virtual std::optional<unsigned> GetRefreshRate() const = 0;

@@ -71,6 +71,11 @@ SmoothAnimationWindow::FrameUpdate SmoothMeterWindow::DrawStep(OffscreenMemoryDr
     const int height = Height();
     const bool changed = !m_drawn || m_drawn->width != width || m_drawn->height != height ||
                          !(m_drawn->scale == scale) || m_dirty;
+    struct OverLastPicture {
+        bool& flag;
+        ~OverLastPicture() { flag = false; }
+    } over{m_overLastPicture};
+    m_overLastPicture = !changed;
     if (!data.empty()) {
         if (m_drawnAtRest && !changed) {
             ConsumeMeterData(std::move(data));

@@ -47,6 +47,12 @@ public:
         WakeAnimations();
     }
 
+protected:
+    // True inside a DrawMeterData or RedrawMeter of an animation step that draws over the picture
+    // the step before returned, at the same size and scale, with no forced redraw since: the
+    // derived class may then redraw and report only what changed.
+    bool DrawsOverLastPicture() const { return m_overLastPicture; }
+
 private:
     struct DrawnGeometry {
         int width;
@@ -59,6 +65,7 @@ private:
     void Consumed();
 
     bool m_dirty = false;
+    bool m_overLastPicture = false;
     // The last drawing was made at rest.
     bool m_drawnAtRest = false;
     bool m_resting = false;

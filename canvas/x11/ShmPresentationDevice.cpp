@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace UI::Native {
 namespace {
@@ -47,12 +48,39 @@ ShmPresentationDevice::~ShmPresentationDevice()
 
 void ShmPresentationDevice::DropSurface()
 {
+    for (unsigned sequence : m_puts)
+        xcb_discard_reply(m_connection, sequence);
+    m_puts.clear();
+    if (m_fence)
+        xcb_discard_reply(m_connection, *m_fence);
+    m_fence.reset();
+    m_earlier = ShowResult::Done;
     if (m_segment)
         xcb_shm_detach(m_connection, m_segment);
     m_segment = 0;
     m_memory = {};
     m_size = {};
     m_pending.clear();
+}
+
+void ShmPresentationDevice::SettleShown()
+{
+    if (!m_fence)
+        return;
+    // Usually answered long ago, a frame later; only then is no request made and nothing waited
+    // for. The answer to the request sent after the puts also settles whether they failed.
+    xcb_get_input_focus_cookie_t fence{*m_fence};
+    m_fence.reset();
+    std::free(xcb_get_input_focus_reply(m_connection, fence, nullptr));
+    for (unsigned sequence : m_puts)
+        if (xcb_generic_error_t* error = xcb_request_check(m_connection, xcb_void_cookie_t{sequence})) {
+            if (IsBadSegment(m_connection, *error))
+                m_earlier = ShowResult::Lost;
+            else if (m_earlier == ShowResult::Done)
+                m_earlier = ShowResult::Failed;
+            std::free(error);
+        }
+    m_puts.clear();
 }
 
 bool ShmPresentationDevice::Reset(WindowHandle window)
@@ -115,6 +143,8 @@ bool ShmPresentationDevice::Upload(const DIBSection& buffer, const Rect& rect)
 {
     if (!m_segment || !buffer.bits)
         return false;
+    // The server may still be reading the segment for the last show.
+    SettleShown();
     const Rect r = rect.Intersect({0, std::min(m_size.width, buffer.size.width) - 1, 0,
                                    std::min(m_size.height, buffer.size.height) - 1});
     if (r.IsEmpty())
@@ -132,31 +162,26 @@ PresentationDevice::ShowResult ShmPresentationDevice::Show(Point origin)
 {
     if (!m_segment)
         return ShowResult::Failed;
-    std::vector<xcb_void_cookie_t> puts;
-    puts.reserve(m_pending.size());
+    SettleShown();
+    const ShowResult earlier = std::exchange(m_earlier, ShowResult::Done);
+    if (earlier == ShowResult::Lost) {
+        m_segment = 0; // the server has none to detach
+        DropSurface();
+        return earlier;
+    }
+    m_puts.reserve(m_pending.size());
     for (const Rect& r : m_pending)
-        puts.push_back(xcb_shm_put_image_checked(
+        m_puts.push_back(xcb_shm_put_image_checked(
             m_connection, m_window, m_gc, static_cast<std::uint16_t>(m_size.width),
             static_cast<std::uint16_t>(m_size.height), static_cast<std::uint16_t>(r.left),
             static_cast<std::uint16_t>(r.top), static_cast<std::uint16_t>(r.Width()),
             static_cast<std::uint16_t>(r.Height()), static_cast<std::int16_t>(origin.x + r.left),
-            static_cast<std::int16_t>(origin.y + r.top), m_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, m_segment, 0));
+            static_cast<std::int16_t>(origin.y + r.top), m_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, m_segment, 0).sequence);
     m_pending.clear();
-    // Waiting for each answer also means the server is done reading the segment.
-    ShowResult result = ShowResult::Done;
-    for (const xcb_void_cookie_t& cookie : puts)
-        if (xcb_generic_error_t* error = xcb_request_check(m_connection, cookie)) {
-            if (IsBadSegment(m_connection, *error))
-                result = ShowResult::Lost;
-            else if (result == ShowResult::Done)
-                result = ShowResult::Failed;
-            std::free(error);
-        }
-    if (result == ShowResult::Lost) {
-        m_segment = 0; // the server has none to detach
-        DropSurface();
-    }
-    return result;
+    if (!m_puts.empty())
+        m_fence = xcb_get_input_focus(m_connection).sequence;
+    xcb_flush(m_connection);
+    return earlier;
 }
 
 std::optional<unsigned> ShmPresentationDevice::GetRefreshRate() const

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace Veltrane {
@@ -40,6 +41,8 @@ const char* const kBandNames[Meter::kBandCount] = {"Low", "Low-Mid", "High-Mid",
 const String kStreamName("SmoothAudioDataStream");
 constexpr std::uint32_t kDurationsMs[5] = {0, 1000, 3000, 5000, 10000};
 constexpr float kStrokeGamma = 1.0f;
+// How far, in device pixels, the stroked measured curve may pass from a point it leaves out.
+constexpr float kSimplifyTolerance = 0.02f;
 
 float DB(float v)
 {
@@ -77,6 +80,47 @@ int RoundHalfAway(double v)
 const Glass::Color kDividerDefault{0.1882353f, 0.2274510f, 0.2588235f, 1.0f};
 const Glass::Color kLabelNormalDefault{0.3372549f, 0.3764706f, 0.4078431f, 1.0f};
 const Glass::Color kLabelActiveDefault{0.9215686f, 0.9215686f, 0.9215686f, 1.0f};
+
+// Appends to `ox`, `oy` the run's points without those that lie within `tolerance`, measured
+// upright, of the segment between the points kept on either side, so that the kept polyline passes
+// within `tolerance` of every point dropped: the spectrum's upper bins lie a small part of a pixel
+// apart on a log scale. One pass: while the points go on to the right, the slopes from the last
+// kept point that pass near every point since narrow to a range, and the first point whose own
+// slope leaves it ends the segment at the point before. A point that is not finite is kept, as the
+// break in the line it makes.
+void AppendSimplified(const float* xs, const float* ys, std::size_t n, float tolerance, std::vector<float>& ox,
+                      std::vector<float>& oy)
+{
+    const auto finite = [&](std::size_t i) { return std::isfinite(xs[i]) && std::isfinite(ys[i]); };
+    std::size_t i = 0;
+    while (i < n) {
+        ox.push_back(xs[i]);
+        oy.push_back(ys[i]);
+        if (!finite(i) || i + 1 == n) {
+            ++i;
+            continue;
+        }
+        float low = -std::numeric_limits<float>::infinity(), high = std::numeric_limits<float>::infinity();
+        std::size_t end = i + 1;
+        for (std::size_t j = i + 1; j < n && finite(j); ++j) {
+            const float dx = xs[j] - xs[i], dy = ys[j] - ys[i];
+            if (!(dx > 0.0f))
+                break;
+            const float slope = dy / dx;
+            if (slope < low || slope > high)
+                break;
+            end = j;
+            low = std::max(low, (dy - tolerance) / dx);
+            high = std::min(high, (dy + tolerance) / dx);
+        }
+        i = end;
+        if (i + 1 == n) {
+            ox.push_back(xs[i]);
+            oy.push_back(ys[i]);
+            break;
+        }
+    }
+}
 
 } // namespace
 
@@ -576,17 +620,16 @@ void Meter::UpdateMeasuredPoints() const
     const std::size_t n = m_spectrum.size();
     const bool direct = m_sampleRate == 44100.0f || !m_target || n == 0 || m_resampling.empty();
     if (direct) {
+        PlaceMeasuredPoints(m_binFrequencies.data(), std::min(n, m_binFrequencies.size()));
         m_measuredX.resize(n);
         m_measuredY.resize(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            m_measuredX[i] = Px(m_binFrequencies[i]);
+        for (std::size_t i = 0; i < n; ++i)
             m_measuredY[i] = Py(m_spectrum[i]);
-        }
         return;
     }
     const std::vector<float>& f = m_target->frequencies;
     const std::size_t count = f.size();
-    m_measuredX.resize(count);
+    PlaceMeasuredPoints(f.data(), count);
     m_measuredY.resize(count);
     const std::size_t bins = m_resampling.size();
     const float width = (m_sampleRate * 0.5f) / static_cast<float>(bins);
@@ -608,7 +651,6 @@ void Meter::UpdateMeasuredPoints() const
     for (std::size_t i = 0; i < count; ++i) {
         const float h = f[i] / width;
         m_measuredY[i] = at(m_resampling, h);
-        m_measuredX[i] = Px(f[i]);
         if (h <= static_cast<float>(bins) - 1.0f)
             total += at(m_averaged, h);
     }
@@ -620,6 +662,21 @@ void Meter::UpdateMeasuredPoints() const
             v -= mid[i];
         m_measuredY[i] = Py(v);
     }
+}
+
+void Meter::PlaceMeasuredPoints(const float* frequencies, std::size_t count) const
+{
+    // The columns change only with the frequencies or the scale, far less often than the frames.
+    const PlacedScale scale{m_freqScale.GetRange(), m_freqScale.GetScaleType(), m_freqScale.GetPixelExtent(),
+                            m_freqScale.GetLaneCount(), m_freqScale.GetLaneGap()};
+    if (m_placedScale == scale && m_measuredX.size() == count && m_placedFrequencies.size() == count &&
+        std::equal(frequencies, frequencies + count, m_placedFrequencies.begin()))
+        return;
+    m_placedFrequencies.assign(frequencies, frequencies + count);
+    m_placedScale = scale;
+    m_measuredX.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        m_measuredX[i] = Px(frequencies[i]);
 }
 
 float Meter::BinWidth() const
@@ -675,7 +732,7 @@ void Meter::RenderCurveBits(UI::AGGInlineRenderer& renderer)
     }
 }
 
-void Meter::DrawMeter(UI::DrawContext& context)
+void Meter::DrawMeter(UI::DrawContext& context, const std::vector<UI::Rect>* areas)
 {
     const bool continuous =
         m_mode == CurveMode &&
@@ -704,7 +761,17 @@ void Meter::DrawMeter(UI::DrawContext& context)
             DrawTargetLayer(*m_targetLayer, colour);
             m_targetLayerKey = key;
         }
-        context.DrawLayer(*m_targetLayer, UI::Rect{0, Width() - 1, 0, Height() - 1}, UI::Point{0, 0}, false, 255);
+        const UI::Rect whole{0, Width() - 1, 0, Height() - 1};
+        if (areas) {
+            const UI::Rect clip = context.GetClipRect();
+            for (const UI::Rect& area : *areas) {
+                context.SetClipRect(area);
+                context.DrawLayer(*m_targetLayer, whole, UI::Point{0, 0}, false, 255);
+            }
+            context.SetClipRect(clip);
+        } else {
+            context.DrawLayer(*m_targetLayer, whole, UI::Point{0, 0}, false, 255);
+        }
     }
     UI::AGGInlineRenderer renderer(String("Target Curve renderer"), &context);
     DrawBandLayer(context, renderer, false);
@@ -712,7 +779,7 @@ void Meter::DrawMeter(UI::DrawContext& context)
         RefreshMeasuredPoints();
     if ((m_mode == CurveMode || m_mode == DeltaMode) && !m_noSignal && m_measuredX.size() >= 2)
         DrawMeasuredLayer(renderer);
-    DrawBandLayer(context, renderer, true);
+    DrawBandLayer(context, renderer, true, areas);
 }
 
 void Meter::DrawTargetLayer(UI::DrawContext& context, std::uint32_t colour)
@@ -727,7 +794,8 @@ void Meter::DrawTargetLayer(UI::DrawContext& context, std::uint32_t colour)
     renderer.DrawPolyline(m_lowerX.data(), m_lowerY.data(), count, 1.5f, colour, kStrokeGamma);
 }
 
-void Meter::DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& renderer, bool names)
+void Meter::DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& renderer, bool names,
+                          const std::vector<UI::Rect>* areas)
 {
     if (!m_target)
         return;
@@ -772,11 +840,22 @@ void Meter::DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& rende
             }
         }
         const int c = (xL + xR) / 2;
-        if (names && c >= 0 && c <= Width()) {
-            const int w = LabelWidth(static_cast<int>(b));
-            const float baseline = labelPosition == 0   ? 13.0f
-                                   : labelPosition == 1 ? static_cast<float>(Height() - 13)
-                                                        : 0.0f;
+        const int w = LabelWidth(static_cast<int>(b));
+        const float baseline = labelPosition == 0   ? 13.0f
+                               : labelPosition == 1 ? static_cast<float>(Height() - 13)
+                                                    : 0.0f;
+        // A name's ink lies well within a font size of its advance and twice that above its
+        // baseline; a name outside every area drawn again is left as it is.
+        const auto touched = [&] {
+            const int size = static_cast<int>(std::ceil(Glass::Typefaces::kMeterFont.size));
+            const UI::Rect ink{c - w / 2 - size, c + w / 2 + size, static_cast<int>(baseline) - 2 * size,
+                               static_cast<int>(baseline) + size};
+            if (!areas)
+                return !ink.Intersect(context.GetClipRect()).IsEmpty();
+            return std::any_of(areas->begin(), areas->end(),
+                               [&](const UI::Rect& a) { return !ink.Intersect(a).IsEmpty(); });
+        };
+        if (names && c >= 0 && c <= Width() && touched()) {
             text.strokeColor = ToGlass(inside ? active : normal);
             text.DrawText(Glass::Typefaces::kMeterFont, kBandNames[b],
                           {static_cast<float>(c - w / 2), baseline}, 0);
@@ -804,10 +883,29 @@ void Meter::DrawMeasuredLayer(UI::AGGInlineRenderer& renderer)
     // blended twice where segments meet; a segment that crosses a bound takes a gradient.
     std::size_t start = 0;
     bool current = inside(0);
+    const UI::Frame* frame = GetFrame();
+    const float tolerance = kSimplifyTolerance / (frame ? std::max(frame->GetScaleFactor(), 1.0f) : 1.0f);
     const auto flush = [&](std::size_t end) {
-        if (end > start)
-            renderer.DrawPolyline(m_measuredX.data() + start, m_measuredY.data() + start,
-                                  static_cast<unsigned>(end - start + 1), 2.0f, current ? in : out, kStrokeGamma);
+        if (end <= start)
+            return;
+        m_strokeX.clear();
+        m_strokeY.clear();
+        // The end segments stay as they are: they set the directions of the stroke's ends.
+        const std::size_t points = end - start + 1;
+        const float* xs = m_measuredX.data() + start;
+        const float* ys = m_measuredY.data() + start;
+        if (points <= 4) {
+            m_strokeX.assign(xs, xs + points);
+            m_strokeY.assign(ys, ys + points);
+        } else {
+            m_strokeX.push_back(xs[0]);
+            m_strokeY.push_back(ys[0]);
+            AppendSimplified(xs + 1, ys + 1, points - 2, tolerance, m_strokeX, m_strokeY);
+            m_strokeX.push_back(xs[points - 1]);
+            m_strokeY.push_back(ys[points - 1]);
+        }
+        renderer.DrawPolyline(m_strokeX.data(), m_strokeY.data(), static_cast<unsigned>(m_strokeX.size()), 2.0f,
+                              current ? in : out, kStrokeGamma);
     };
     for (std::size_t j = 0; j + 1 < count; ++j) {
         const bool next = inside(j + 1);
@@ -838,12 +936,151 @@ void Meter::ConsumeNewData(const UI::StreamViewMap& streams)
 
 Meter::FrameUpdate Meter::RedrawWithoutNewData(UI::DrawContext& context)
 {
-    context.SetClipRect(UI::Rect{0, Width() - 1, 0, Height() - 1});
-    // A copy of the target's layer replaces every pixel: clearing them first is work for nothing.
-    if (!TargetLayerCoversContext(context))
-        context.Clear();
-    DrawMeter(context);
-    return FullFrameUpdate();
+    const UI::Rect whole{0, Width() - 1, 0, Height() - 1};
+    context.SetClipRect(whole);
+    const bool curveMode = m_mode == CurveMode || m_mode == DeltaMode;
+    if (curveMode)
+        RefreshMeasuredPoints();
+    const FrameKey key = CurrentFrameKey(context);
+    MeasureCurveRows(m_curveRows);
+    // Rect::Scale rounds each rectangle on its own at other scales, which could leave a device
+    // column between two strips that neither redraws.
+    const float scale = context.GetScaleFactor();
+    const bool wholeScale = scale >= 1.0f && scale <= 4.0f && std::floor(scale) == scale;
+    if (!(DrawsOverLastPicture() && curveMode && wholeScale && m_drawnKey == key &&
+          m_drawnCurveRows.size() == m_curveRows.size())) {
+        // A copy of the target's layer replaces every pixel: clearing them first is work for nothing.
+        if (!key.covered)
+            context.Clear();
+        DrawMeter(context);
+        m_drawnKey = key;
+        std::swap(m_drawnCurveRows, m_curveRows);
+        return FullFrameUpdate();
+    }
+    // Only the measured curve moved: each strip is drawn again from the rows the last curve and
+    // this one touch there, joined with its left neighbour when the rows agree.
+    m_damage.clear();
+    for (std::size_t i = 0; i < m_curveRows.size(); ++i) {
+        const auto [oldTop, oldBottom] = m_drawnCurveRows[i];
+        const auto [newTop, newBottom] = m_curveRows[i];
+        const bool hadCurve = oldTop <= oldBottom, hasCurve = newTop <= newBottom;
+        if (!hadCurve && !hasCurve)
+            continue;
+        const int top = !hadCurve ? newTop : !hasCurve ? oldTop : std::min(oldTop, newTop);
+        const int bottom = !hadCurve ? newBottom : !hasCurve ? oldBottom : std::max(oldBottom, newBottom);
+        const int left = static_cast<int>(i) * kStripWidth;
+        const int right = std::min(left + kStripWidth, Width()) - 1;
+        if (!m_damage.empty() && m_damage.back().right == left - 1 && m_damage.back().top == top &&
+            m_damage.back().bottom == bottom)
+            m_damage.back().right = right;
+        else
+            m_damage.push_back(UI::Rect{left, right, top, bottom});
+    }
+    std::swap(m_drawnCurveRows, m_curveRows);
+    if (m_damage.empty())
+        return {};
+    UI::Rect bounds = m_damage.front();
+    for (const UI::Rect& r : m_damage) {
+        bounds.left = std::min(bounds.left, r.left);
+        bounds.right = std::max(bounds.right, r.right);
+        bounds.top = std::min(bounds.top, r.top);
+        bounds.bottom = std::max(bounds.bottom, r.bottom);
+    }
+    if (!key.covered)
+        for (const UI::Rect& r : m_damage)
+            context.ClearRect(r);
+    // Within the bounds but outside the strips the layer's pixels may take the bands' lines
+    // twice; they are not shown, and a strip is always drawn again from its background first.
+    context.SetClipRect(bounds);
+    DrawMeter(context, &m_damage);
+    const std::shared_ptr<UI::Native::DIBSection> pixels = context.GetPixelBuffer();
+    const UI::Rect buffer{0, pixels ? pixels->size.width - 1 : -1, 0, pixels ? pixels->size.height - 1 : -1};
+    FrameUpdate update;
+    for (const UI::Rect& r : m_damage) {
+        const UI::Rect d = r.Scale(scale).Intersect(buffer);
+        if (!d.IsEmpty())
+            update.regions.push_back({d.left, d.top, d.Width(), d.Height(), d.left, d.top});
+    }
+    return update;
+}
+
+Meter::FrameKey Meter::CurrentFrameKey(const UI::DrawContext& context) const
+{
+    FrameKey key;
+    const std::shared_ptr<UI::Native::DIBSection> pixels = context.GetPixelBuffer();
+    key.pixels = pixels.get();
+    key.pixelWidth = pixels ? pixels->size.width : 0;
+    key.pixelHeight = pixels ? pixels->size.height : 0;
+    key.width = Width();
+    key.height = Height();
+    key.scale = context.GetScaleFactor();
+    key.mode = m_mode;
+    key.continuous =
+        GetValue<bool>(String("Display spectrum in continuous mode even when target is missing")).ValueOr(false);
+    key.target = m_target.has_value();
+    key.covered = TargetLayerCoversContext(context);
+    key.targetVersion = m_targetVersion;
+    key.targetColour = m_targetColor;
+    if (GetValue<bool>(String("Ignore target curve color alpha channel")).ValueOr(false))
+        key.targetColour = WithAlpha(key.targetColour, 140);
+    const bool ignoreAlpha = GetValue<bool>(String("Ignore source curve color alpha channel")).ValueOr(false);
+    key.sourceIn = ignoreAlpha ? WithAlpha(m_sourceColor, 140) : m_sourceColor;
+    key.sourceOut = ignoreAlpha ? WithAlpha(m_sourceOutColor, 140) : m_sourceOutColor;
+    key.labelActive = GetValue<unsigned int>(String("Label Color Active")).ValueOr(0u);
+    key.labelNormal = GetValue<unsigned int>(String("Label Color Normal")).ValueOr(0u);
+    const auto divider = GetValue<Glass::Color>(String("DividerLineColor"));
+    key.divider = divider.valid ? FromGlassTruncated(divider.value) : 0u;
+    key.labelPosition = GetValue<unsigned int>(String("Label Position")).ValueOr(2u);
+    const std::size_t bands = std::min(m_bandEnergies.size(), static_cast<std::size_t>(BandCount()));
+    for (std::size_t b = 0; b < bands; ++b) {
+        const auto [rangeMin, rangeMax] = m_bandRanges[b];
+        key.inside[b] = rangeMin <= m_bandEnergies[b] && m_bandEnergies[b] <= rangeMax;
+    }
+    key.frequencies = m_freqScale.GetRange();
+    key.levels = {Py(0.0f), Py(-60.0f)};
+    key.x1k = Px(1000.0f);
+    return key;
+}
+
+void Meter::MeasureCurveRows(std::vector<std::pair<int, int>>& rows) const
+{
+    const int strips = std::max(0, (Width() + kStripWidth - 1) / kStripWidth);
+    rows.assign(static_cast<std::size_t>(strips), {0, -1});
+    const bool continuous =
+        m_mode == CurveMode &&
+        GetValue<bool>(String("Display spectrum in continuous mode even when target is missing")).ValueOr(false);
+    if ((!m_target && !continuous) || (m_mode != CurveMode && m_mode != DeltaMode) || m_noSignal ||
+        m_measuredX.size() < 2 || strips == 0)
+        return;
+    // The strokes are 2 wide with bevelled joins and butt ends: none reaches more than 1.01 from
+    // its points, and antialiasing touches only pixels that the stroke covers in part.
+    constexpr float kReach = 2.0f;
+    const float height = static_cast<float>(Height());
+    const float width = static_cast<float>(Width());
+    for (std::size_t j = 0; j + 1 < m_measuredX.size(); ++j) {
+        const float xa = m_measuredX[j], xb = m_measuredX[j + 1];
+        const float ya = m_measuredY[j], yb = m_measuredY[j + 1];
+        if (!std::isfinite(xa) || !std::isfinite(xb) || !std::isfinite(ya) || !std::isfinite(yb))
+            continue;
+        const float x0 = std::min(xa, xb) - kReach, x1 = std::max(xa, xb) + kReach;
+        const float y0 = std::min(ya, yb) - kReach, y1 = std::max(ya, yb) + kReach;
+        if (x1 < 0.0f || x0 >= width || y1 < 0.0f || y0 >= height)
+            continue;
+        const int first = static_cast<int>(std::floor(std::max(x0, 0.0f))) / kStripWidth;
+        const int last = std::min(static_cast<int>(std::floor(std::min(x1, width - 1.0f))) / kStripWidth, strips - 1);
+        const int top = static_cast<int>(std::floor(std::max(y0, 0.0f)));
+        const int bottom = static_cast<int>(std::floor(std::min(y1, height - 1.0f)));
+        for (int s = first; s <= last; ++s) {
+            auto& [t, b] = rows[static_cast<std::size_t>(s)];
+            if (t > b) {
+                t = top;
+                b = bottom;
+            } else {
+                t = std::min(t, top);
+                b = std::max(b, bottom);
+            }
+        }
+    }
 }
 
 bool Meter::TargetLayerCoversContext(const UI::DrawContext& context) const

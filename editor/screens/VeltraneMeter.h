@@ -82,7 +82,9 @@ public:
     }
     void RebuildCurveBits();
     void RenderCurveBits(UI::AGGInlineRenderer& renderer);
-    void DrawMeter(UI::DrawContext& context);
+    // The whole picture, or with `areas` (logical pixels, inside the clip) the target's layer only
+    // there and the rest within the clip.
+    void DrawMeter(UI::DrawContext& context, const std::vector<UI::Rect>* areas = nullptr);
 
     // The smooth-meter base's hooks under the names the meter's own text uses.
     FrameUpdate DrawWithNewData(UI::DrawContext& context, const UI::StreamViewMap& streams);
@@ -149,9 +151,34 @@ private:
     // Whether the copy of the target's layer writes every pixel of `context`.
     bool TargetLayerCoversContext(const UI::DrawContext& context) const;
     // The band ranges, level lines and dividers, or with `names` only the band names, which are
-    // drawn last so that no curve covers them.
-    void DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& renderer, bool names);
+    // drawn last so that no curve covers them; with `areas` only the names that reach one of them.
+    void DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& renderer, bool names,
+                       const std::vector<UI::Rect>* areas = nullptr);
     void DrawMeasuredLayer(UI::AGGInlineRenderer& renderer);
+    // Everything a frame's picture is drawn from besides the measured curve's points.
+    struct FrameKey {
+        const void* pixels = nullptr;
+        int pixelWidth = 0, pixelHeight = 0;
+        int width = 0, height = 0;
+        float scale = 0.0f;
+        int mode = -1;
+        bool continuous = false, target = false, covered = false;
+        unsigned targetVersion = 0;
+        std::uint32_t targetColour = 0, sourceIn = 0, sourceOut = 0, labelActive = 0, labelNormal = 0,
+                      divider = 0;
+        unsigned labelPosition = 0;
+        std::array<bool, kBandCount> inside{};
+        std::pair<float, float> frequencies{}, levels{};
+        float x1k = 0.0f;
+        bool operator==(const FrameKey&) const = default;
+    };
+    FrameKey CurrentFrameKey(const UI::DrawContext& context) const;
+    // Per strip of kStripWidth columns, the rows the measured curve's strokes may touch (first >
+    // second: none), as it is drawn now.
+    void MeasureCurveRows(std::vector<std::pair<int, int>>& rows) const;
+    static constexpr int kStripWidth = 16;
+    // The measured points' columns for their frequencies, kept while the frequencies and the scale stay.
+    void PlaceMeasuredPoints(const float* frequencies, std::size_t count) const;
     // The analysis's bin spacing, fs / FFT size.
     float BinWidth() const;
     // The bins at or below the target's highest frequency (all without a target).
@@ -163,6 +190,13 @@ private:
     std::vector<float> m_targetX, m_targetY;
     mutable std::vector<float> m_measuredX, m_measuredY;
     mutable bool m_measuredStale = false;
+    struct PlacedScale {
+        std::pair<float, float> range{};
+        int type = -1, extent = -1, lanes = -1, gap = -1;
+        bool operator==(const PlacedScale&) const = default;
+    };
+    mutable std::optional<PlacedScale> m_placedScale;
+    mutable std::vector<float> m_placedFrequencies;
     UI::FreqScale& m_freqScale;
     std::unique_ptr<UI::MagScale> m_magScale;
     std::vector<float> m_spectrum;
@@ -205,6 +239,12 @@ private:
     std::unique_ptr<UI::OffscreenMemoryDrawContext> m_targetLayer;
     std::optional<TargetLayerKey> m_targetLayerKey;
     unsigned m_targetVersion = 0;
+    // What the last frame was drawn from and where its curve lay, while the layer holds it.
+    std::optional<FrameKey> m_drawnKey;
+    std::vector<std::pair<int, int>> m_drawnCurveRows, m_curveRows;
+    std::vector<UI::Rect> m_damage;
+    // The points of one run of the measured curve as it is stroked.
+    std::vector<float> m_strokeX, m_strokeY;
     bool m_curveBitsStale = false;
     std::array<bool, kBandCount> m_soloHeld{};
     std::array<UI::MouseOverPixmapButton*, kBandCount> m_soloButtons{};

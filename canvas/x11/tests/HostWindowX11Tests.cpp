@@ -5,7 +5,9 @@
 #include "canvas/core/Window.h"
 #include "canvas/draw/DrawContext.h"
 #include "canvas/draw/PresentedDrawContext.h"
+#include "canvas/draw/DIBSection.h"
 #include "canvas/x11/PlatformSupportX11.h"
+#include "canvas/x11/ShmPresentationDevice.h"
 #include "canvas/x11/X11Clipboard.h"
 #include "canvas/x11/tests/X11OwnerFixture.h"
 #include "tools/testsupport/XvfbServer.h"
@@ -14,6 +16,7 @@
 #include "PluginCore/CanvasConstants.h"
 
 #include <xcb/randr.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 // The XKB protocol header names a field after a C++ keyword.
@@ -24,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -402,6 +406,54 @@ TEST_P(X11PresentTest, TheServerShowsTheFramePixels)
 
 INSTANTIATE_TEST_SUITE_P(SharedAndPlain, X11PresentTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "SharedMemory" : "ImageRequests"; });
+
+// The shared-segment device does not wait for the server at a show: a segment that the server
+// dropped is reported Lost at a later show all the same, and a new surface then shows the frame.
+TEST_F(X11HostWindowThreadedTest, ASharedSegmentTheServerDroppedIsReportedAndReplaced)
+{
+    if (!platform->UsesSharedMemory())
+        GTEST_SKIP() << "the server offers no MIT-SHM";
+    using Device = UI::Native::PresentationDevice;
+    xcb_connection_t* own = xcb_connect(server->Display().c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(own));
+    const std::uint32_t window = MakePeerWindow({0, 99, 0, 69});
+    {
+        UI::Native::ShmPresentationDevice device(own);
+        ASSERT_TRUE(device.Reset(reinterpret_cast<UI::Native::WindowHandle>(static_cast<std::uintptr_t>(window))));
+        ASSERT_EQ(device.CreateSurface({100, 70}), Device::SurfaceResult::Ready);
+        UI::Native::DIBSection buffer({100, 70}, 1.0f);
+        const auto frame = [&](std::uint32_t colour) {
+            std::fill_n(buffer.bits, static_cast<std::size_t>(buffer.stride) * 70, 0xFF000000u | colour);
+            return device.Upload(buffer, {0, 99, 0, 69}) ? device.Show({0, 0}) : Device::ShowResult::Failed;
+        };
+        const auto shows = [&](std::uint32_t colour) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (Screenshot(window, 100, 70) != std::vector<std::uint32_t>(100 * 70, colour))
+                if (std::chrono::steady_clock::now() > end)
+                    return false;
+            return true;
+        };
+        EXPECT_EQ(frame(0x102030), Device::ShowResult::Done);
+        EXPECT_EQ(frame(0x405060), Device::ShowResult::Done);
+        EXPECT_TRUE(shows(0x405060));
+
+        // Another client frees the segment's name on the server.
+        const std::uint32_t segment = device.GetSegment();
+        ASSERT_NE(segment, 0u);
+        xcb_shm_detach(peer, segment);
+        std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr));
+        Device::ShowResult result = Device::ShowResult::Done;
+        for (int i = 0; i < 3 && result != Device::ShowResult::Lost; ++i)
+            result = frame(0x708090);
+        EXPECT_EQ(result, Device::ShowResult::Lost);
+        EXPECT_FALSE(device.HasSurface());
+        ASSERT_EQ(device.CreateSurface({100, 70}), Device::SurfaceResult::Ready);
+        EXPECT_NE(device.GetSegment(), segment);
+        EXPECT_EQ(frame(0xA0B0C0), Device::ShowResult::Done);
+        EXPECT_TRUE(shows(0xA0B0C0));
+    }
+    xcb_disconnect(own);
+}
 
 TEST_F(X11HostWindowThreadedTest, PointerInputReachesTheFrameInLogicalUnits)
 {

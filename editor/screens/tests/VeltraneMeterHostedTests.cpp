@@ -7,6 +7,7 @@
 #include "editor/screens/PlumblineSpectrumView.h"
 #include "editor/screens/VeltraneMeter.h"
 #include "editor/screens/tests/TestSignals.h"
+#include "XqBase/Util/ResourceManager.h"
 #include "targets/FactoryTargets.h"
 #include "targets/LoadReferenceAudio.h"
 #include "targets/SpectralCurveExtraction.h"
@@ -102,7 +103,7 @@ TEST(BandMeterHostedThreaded, StreamedSignalIsDrawnWhereNumpyPutsIt)
     const std::vector<float> comb = ChainTest::PeriodicComb();
     int drawn = 0;
     ChainTest::StreamBlocks(chain, comb, 800, 90, [&] {
-        drawn += meter->DrawAnimationFrame(dc, 1.0f / 60.0f, UI::SmoothAnimationWindow::DontSkip).layerOrigin.has_value();
+        drawn += !meter->DrawAnimationFrame(dc, 1.0f / 60.0f, UI::SmoothAnimationWindow::DontSkip).IsEmpty();
     });
     ASSERT_GT(drawn, 10);
     ASSERT_FALSE(meter->HasNoSignal());
@@ -464,6 +465,104 @@ TEST(BandMeterHostedThreaded, BuiltInTargetsHoldRealMusic)
     for (std::size_t t = 0; t < targets.size(); ++t)
         table += names[t] + std::string(names[t].size() < 16 ? 16 - names[t].size() : 0, ' ') + rows[t] + "\n";
     std::printf("%s", table.c_str());
+}
+
+} // namespace VeltraneMeterHostedTests
+
+namespace VeltraneMeterHostedTests {
+
+// Music played through the chain, drawn by the meter's animation frames into a layer kept as a
+// renderer keeps it (a whole frame replaces it, regions are copied into it): after runs of frames
+// that redrew only where the curve was and is, the layer equals, pixel for pixel, the same state
+// drawn whole. Most frames are partial and cover well under the whole layer.
+TEST(BandMeterHostedThreaded, FramesDrawnInPartEqualTheWholeFrame)
+{
+    Util::ResourceManager::Instance().LoadModuleResources("XqResEmbed");
+    const auto allPurpose = Plumbline::LoadFactoryTarget(Plumbline::FindFactoryTarget("AllPurpose").value_or(-1));
+    ASSERT_TRUE(allPurpose && allPurpose->targetCurve);
+    MeterScene meterScene;
+    CanvasTest::Scene& scene = meterScene.scene;
+    const XqTest::TempFolder folder;
+    const float rate = 48000.0f;
+    const Audio music = Music(rate, folder);
+    ASSERT_GT(music.left.size(), 4u * 48000u);
+    // A low meter too, where the curve runs through the band names.
+    for (const auto& [scale, height] : {std::pair{1.0f, kHeight}, {2.0f, kHeight}, {1.0f, 40}, {2.0f, 40}}) {
+        for (int mode : {Veltrane::Meter::CurveMode, Veltrane::Meter::DeltaMode}) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + " at " + std::to_string(scale) + ", " +
+                         std::to_string(height) + " high");
+            scene.host.scale = scale;
+            ChainTest::StreamingChain chain(rate);
+            scene.frame[String("meter")] = chain.MeterNode();
+            auto* meter = new Veltrane::Meter(&scene.frame, scene.frame.GetRootWindow(), String("Target Curve UI"),
+                                              meterScene.freq, rate, 2);
+            meter->SetGeometry(0, 0, kWidth, height);
+            meter->SetAverageWindowSize(0);
+            ASSERT_TRUE(meter->SetValue<unsigned int>(String("Label Position"), 0u)); // inside, at the top
+            meter->SetTarget(*allPurpose->targetCurve);
+            meter->SetMode(mode);
+            meter->OnScaleFactorChanged();
+            (void)meter->SetValue(String("Meter Data Stream Result Delegate"),
+                                  String(UI::PlumblineSpectrumView::kStreamKeyPath));
+            UI::OffscreenMemoryDrawContext dc(String("animation"));
+            dc.Resize({kWidth, height}, scale);
+            const int w = dc.GetBuffer()->size.width, h = dc.GetBuffer()->size.height;
+            std::vector<std::uint32_t> shown(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+            const auto copy = [&](int x, int y, int cw, int ch) {
+                for (int row = y; row < y + ch; ++row)
+                    std::copy_n(dc.GetBuffer()->bits + static_cast<std::ptrdiff_t>(row) * dc.GetBuffer()->stride + x, cw,
+                                shown.begin() + static_cast<std::ptrdiff_t>(row) * w + x);
+            };
+            int frames = 0, partial = 0, compared = 0, mismatched = 0;
+            double area = 0.0;
+            const std::size_t blocks = music.left.size() / 800;
+            std::vector<float> mono(music.left.size());
+            for (std::size_t i = 0; i < mono.size(); ++i)
+                mono[i] = 0.5f * (music.left[i] + music.right[i]);
+            ChainTest::StreamBlocks(chain, mono, 800, static_cast<int>(std::min<std::size_t>(blocks, 300)), [&] {
+                const auto update = meter->DrawAnimationFrame(dc, 1.0f / 60.0f, UI::SmoothAnimationWindow::DontSkip);
+                if (update.IsEmpty())
+                    return;
+                ++frames;
+                if (update.layerOrigin) {
+                    copy(0, 0, w, h);
+                } else {
+                    ++partial;
+                    for (const auto& r : update.regions) {
+                        ASSERT_EQ(r.x, r.targetX);
+                        ASSERT_EQ(r.y, r.targetY);
+                        ASSERT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= w && r.y + r.height <= h);
+                        copy(r.x, r.y, r.width, r.height);
+                        area += static_cast<double>(r.width) * r.height / (static_cast<double>(w) * h);
+                    }
+                }
+                // Every ninth frame against a whole drawing of the same state; the meter draws
+                // the frame after that whole again, since the layer no longer holds its picture.
+                if (frames % 9 != 0)
+                    return;
+                UI::OffscreenMemoryDrawContext whole(String("whole"));
+                whole.Resize({kWidth, height}, scale);
+                meter->RedrawWithoutNewData(whole);
+                int wrong = 0;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        wrong += shown[static_cast<std::size_t>(y) * w + x] !=
+                                 whole.GetBuffer()->bits[static_cast<std::ptrdiff_t>(y) * whole.GetBuffer()->stride + x];
+                mismatched += wrong > 0;
+                EXPECT_EQ(wrong, 0) << "frame " << frames;
+                ++compared;
+            });
+            ASSERT_FALSE(meter->HasNoSignal());
+            EXPECT_EQ(mismatched, 0);
+            EXPECT_GT(compared, 20);
+            std::printf("%d frames, %d partial, a partial one covers %.1f %% of the layer\n", frames, partial,
+                        100.0 * area / std::max(partial, 1));
+            EXPECT_GT(partial, frames / 2);
+            EXPECT_LT(area / std::max(partial, 1), 0.6) << "the mean partial frame covers too much";
+            delete meter;
+            scene.frame.erase(String("meter"));
+        }
+    }
 }
 
 } // namespace VeltraneMeterHostedTests

@@ -1,6 +1,7 @@
 #include "canvas/controls/Box.h"
 #include "canvas/controls/MouseOverPixmapButton.h"
 #include "canvas/core/tests/WindowFixture.h"
+#include "canvas/draw/AGGInlineRenderer.h"
 #include "canvas/draw/MemoryDrawContext.h"
 #include "canvas/draw/tests/GoldenImage.h"
 #include "canvas/widgets/audio/FreqScale.h"
@@ -19,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <numbers>
 #include <sstream>
@@ -605,6 +608,152 @@ TEST_F(BandMeter, TheMeasuredCurveRunsUnderTheBandNames)
     EXPECT_GT(curveUnderNames, 3) << "the curve does not cross the names";
     EXPECT_EQ(covered, 0);
     delete meter;
+}
+
+} // namespace
+
+namespace {
+
+// The measured curve is stroked from fewer points than the spectrum has where they crowd into a
+// part of a pixel; what it covers stays within a small part of a level, on the mean, of how close
+// the stroke through every point comes to cairo's 2-wide bevelled stroke through every point, and
+// within a few levels of the stroke through every point at any pixel. Continuous mode without a
+// target: the curve alone, opaque.
+TEST_F(BandMeter, TheMeasuredCurveCoversWhatCairosStrokeThroughEveryPointCovers)
+{
+    constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+    std::vector<float> falling(8 * kBlock);
+    std::uint32_t seed = 5;
+    double level = 0.0;
+    for (float& v : falling) {
+        seed = seed * 1664525u + 1013904223u;
+        level = 0.995 * level + (static_cast<double>(seed >> 8) / 8388608.0 - 1.0) * 0.05;
+        v = static_cast<float>(level);
+    }
+    const std::pair<const char*, std::vector<float>> signals[] = {{"pink", Pink(8 * kBlock)},
+                                                                  {"falling", falling},
+                                                                  {"tone over noise", ToneOverNoise(8 * kBlock)}};
+    for (float scale : {1.0f, 2.0f}) {
+        for (const auto& [name, signal] : signals) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(scale));
+            scene.host.scale = scale;
+            Meter* meter = Make(44100.0f);
+            ASSERT_TRUE(meter->SetValue<bool>(String("Display spectrum in continuous mode even when target is missing"), true));
+            for (const char* colour : {"Source Curve Color", "Source Curve Out of Bounds Color"})
+                ASSERT_TRUE(meter->SetValue<unsigned int>(String(colour), kWhite));
+            ASSERT_TRUE(meter->SetValue<bool>(String("Ignore source curve color alpha channel"), false));
+            meter->SetMode(Meter::CurveMode);
+            meter->SetAverageWindowSize(0);
+            meter->OnScaleFactorChanged();
+            Feed(*meter, signal);
+            ASSERT_FALSE(meter->HasNoSignal());
+            const std::vector<float>& xs = meter->GetMeasuredX();
+            const std::vector<float>& ys = meter->GetMeasuredY();
+            ASSERT_GT(xs.size(), 2000u);
+            dc.Resize({kWidth, kHeight}, scale);
+            meter->RedrawWithoutNewData(dc);
+            UI::OffscreenMemoryDrawContext every{String("every point")};
+            every.Resize({kWidth, kHeight}, scale);
+            every.Clear();
+            UI::AGGInlineRenderer renderer(String("every point"), &every);
+            renderer.DrawPolyline(xs.data(), ys.data(), static_cast<unsigned>(xs.size()), 2.0f, kWhite, 1.0f);
+
+            std::ostringstream in;
+            in.precision(9);
+            for (std::size_t i = 0; i < xs.size(); ++i)
+                in << xs[i] << ' ' << ys[i] << '\n';
+            const XqTest::PythonResult cairo = XqTest::RunPython(R"PY(
+import sys
+import cairo
+import numpy as np
+w, h, s = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
+p = np.array(sys.stdin.read().split(), dtype=np.float64).reshape(-1, 2)
+surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, int(round(w * s)), int(round(h * s)))
+c = cairo.Context(surface)
+c.scale(s, s)
+c.set_line_width(2.0)
+c.set_line_join(cairo.LINE_JOIN_BEVEL)
+c.set_line_cap(cairo.LINE_CAP_BUTT)
+c.move_to(*p[0])
+for x, y in p[1:]:
+    c.line_to(x, y)
+c.set_source_rgba(1, 1, 1, 1)
+c.stroke()
+surface.flush()
+a = np.frombuffer(surface.get_data(), dtype=np.uint8).reshape(surface.get_height(), surface.get_stride())
+a = a[:, 3:4 * surface.get_width():4]
+sys.stdout.write(' '.join(map(str, a.flatten().tolist())))
+)PY", {std::to_string(kWidth), std::to_string(kHeight), std::to_string(scale)}, in.str());
+            ASSERT_EQ(cairo.exitCode, 0) << cairo.err;
+            std::istringstream out(cairo.out);
+            const auto buffer = dc.GetBuffer();
+            const auto reference = every.GetBuffer();
+            const int w = buffer->size.width, h = buffer->size.height;
+            double meterToCairo = 0.0, everyToCairo = 0.0;
+            int worstToEvery = 0, worstToCairo = 0, everyWorstToCairo = 0, covered = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    int c = 0;
+                    ASSERT_TRUE(out >> c) << "cairo gave too few pixels";
+                    const int m = static_cast<int>(buffer->bits[y * buffer->stride + x] >> 24);
+                    const int e = static_cast<int>(reference->bits[y * reference->stride + x] >> 24);
+                    meterToCairo += std::abs(m - c);
+                    everyToCairo += std::abs(e - c);
+                    worstToEvery = std::max(worstToEvery, std::abs(m - e));
+                    worstToCairo = std::max(worstToCairo, std::abs(m - c));
+                    everyWorstToCairo = std::max(everyWorstToCairo, std::abs(e - c));
+                    covered += c > 0;
+                }
+            ASSERT_GT(covered, 1000);
+            // Levels of alpha per pixel that cairo covers.
+            meterToCairo /= covered;
+            everyToCairo /= covered;
+            std::printf("%s at %.0f: meter %.3f (at most %d) and every point %.3f (at most %d) levels from cairo; "
+                        "at most %d from every point\n",
+                        name, static_cast<double>(scale), meterToCairo, worstToCairo, everyToCairo, everyWorstToCairo,
+                        worstToEvery);
+            // The points left out lie within 0.02 device pixels of the stroke's middle: a pixel's
+            // cover moves by a few hundredths at most, a few levels; on the mean, by a small part of one.
+            EXPECT_LE(meterToCairo, everyToCairo + 0.5);
+            EXPECT_LE(worstToCairo, everyWorstToCairo + 8);
+            EXPECT_LE(worstToEvery, 8);
+            delete meter;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The measured points' columns are kept between spectra, but follow every change of the
+// frequency scale: after each, the next spectrum's points lie where the scale puts their
+// frequencies.
+TEST_F(BandMeter, MeasuredColumnsFollowTheFrequencyScale)
+{
+    for (const bool withTarget : {false, true}) {
+        SCOPED_TRACE(withTarget ? "resampled at the target's frequencies" : "at the bins");
+        freq.SetRange({20.0f, 20000.0f}, true);
+        freq.SetScaleType(UI::FREQ_SCALE_LOG_PLUS_20);
+        Meter* meter = Make(48000.0f);
+        meter->SetAverageWindowSize(0);
+        if (withTarget)
+            meter->SetTarget(BandMeterTest::SyntheticTarget());
+        meter->SetMode(Meter::CurveMode);
+        const std::vector<std::function<void()>> changes = {
+            [] {}, [&] { freq.SetRange({40.0f, 16000.0f}, true); }, [&] { freq.SetScaleType(UI::FREQ_SCALE_LOG_PLUS_100); },
+            [&] { meter->SetGeometry(0, 0, kWidth - 100, kHeight); }};
+        for (std::size_t c = 0; c < changes.size(); ++c) {
+            changes[c]();
+            Feed(*meter, Pink(8 * kBlock));
+            const std::vector<float>& x = meter->GetMeasuredX();
+            const std::vector<float>& f = withTarget ? BandMeterTest::SyntheticTarget().frequencies : meter->GetBinFrequencies();
+            ASSERT_EQ(x.size(), f.size()) << c;
+            for (std::size_t i = 0; i < x.size(); i += 97)
+                ASSERT_EQ(x[i], static_cast<float>(freq.HzToPixel(0, f[i]).first)) << "change " << c << ", point " << i;
+        }
+        delete meter;
+    }
 }
 
 } // namespace
