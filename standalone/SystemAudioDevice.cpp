@@ -5,6 +5,7 @@
 #include "platform/threads/ThreadSupport.h"
 #include "standalone/SystemAudioPacketPath.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <stdexcept>
@@ -22,13 +23,29 @@ constexpr std::uint32_t kRetryMs = 2000;
 // A pass waits this long at most for the next fragment; a stop, an invalidation or a fragment ends
 // the wait sooner, so a stream that delivers nothing (a suspended sink) costs no wake-ups.
 constexpr std::uint32_t kFragmentWaitMs = 1000;
+// The fragment asked for in settled silence; at most half the largest packet, so that a server
+// that grants a little more still stays within it.
+constexpr std::uint32_t kQuietFragmentMs = 100;
+
+bool IsSilent(const Fragment& fragment, std::uint32_t channels)
+{
+    if (fragment.samples == nullptr)
+        return true;
+    const std::size_t count = static_cast<std::size_t>(fragment.frames) * channels;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (fragment.samples[i] != 0.0f)
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
 class SystemAudioDevice::Impl {
 public:
-    Impl(Callback callback, std::uint32_t maxFramesPerPacket, std::uint32_t sampleRate)
-        : m_path(std::move(callback), maxFramesPerPacket, sampleRate)
+    Impl(Callback callback, std::uint32_t maxFramesPerPacket, std::uint32_t sampleRate, std::uint32_t quietAfterMs)
+        : m_path(std::move(callback), maxFramesPerPacket, sampleRate), m_maxFrames(maxFramesPerPacket),
+          m_quietAfterMs(quietAfterMs)
     {
         m_worker = std::thread([this] { RunCaptureLoop(); });
     }
@@ -72,10 +89,15 @@ private:
             dropped = false;
             Fragment fragment;
             while (status == Status::Open && (status = m_capture.Peek(fragment)) == Status::Open && fragment.frames > 0) {
+                FollowSilence(fragment);
                 const bool taken = Deliver(fragment);
                 m_capture.Drop();
                 // A fragment too long for the reserved blocks is lost whole; the rest waits one period.
                 if (!taken) {
+                    if (m_quiet) {
+                        LeaveQuiet();
+                        m_silentFrames = 0;
+                    }
                     dropped = true;
                     break;
                 }
@@ -89,8 +111,35 @@ private:
         m_capture.Close();
     }
 
+    // Counts the frames of silence in a row; grows the fragments once the silence has lasted, and
+    // brings the usual ones back with the first sound.
+    void FollowSilence(const Fragment& fragment)
+    {
+        if (!IsSilent(fragment, m_capture.GetFormat().channels)) {
+            m_silentFrames = 0;
+            if (m_quiet)
+                LeaveQuiet();
+            return;
+        }
+        m_silentFrames += fragment.frames;
+        const std::uint64_t rate = m_capture.GetFormat().rate;
+        if (!m_quiet && m_silentFrames * 1000 >= rate * m_quietAfterMs) {
+            const auto frames = static_cast<std::uint32_t>(
+                std::min<std::uint64_t>(rate * kQuietFragmentMs / 1000, m_maxFrames / 2));
+            m_quiet = frames > 0 && m_capture.SetFragmentFrames(frames);
+        }
+    }
+
+    void LeaveQuiet()
+    {
+        m_capture.SetFragmentFrames(0);
+        m_quiet = false;
+    }
+
     bool OpenDefault()
     {
+        m_silentFrames = 0;
+        m_quiet = false;
         Status status = m_capture.Open();
         if (status == Status::Open && !m_path.Configure(m_capture.GetFormat())) {
             m_capture.Close();
@@ -130,14 +179,20 @@ private:
     std::atomic<int> m_failure{static_cast<int>(XqPlatform::AudioCapture::Failure::None)};
     // Capture thread: capture ran and its server went away since.
     bool m_lost = false;
+    const std::uint32_t m_maxFrames;
+    const std::uint32_t m_quietAfterMs;
+    // Capture thread: frames of exact silence in a row, and whether long fragments were asked for.
+    std::uint64_t m_silentFrames = 0;
+    bool m_quiet = false;
     Controller::ValueReporter_detail::SettableValueReporter<SystemAudioDeviceLoadStatus> m_loadStatus{
         SystemAudioDeviceLoadStatus::InProgress};
     // Last: the thread starts once everything it uses is built.
     std::thread m_worker;
 };
 
-SystemAudioDevice::SystemAudioDevice(Callback callback, std::uint32_t maxFramesPerPacket, std::uint32_t sampleRate)
-    : m_impl(std::make_unique<Impl>(std::move(callback), maxFramesPerPacket, sampleRate))
+SystemAudioDevice::SystemAudioDevice(Callback callback, std::uint32_t maxFramesPerPacket,
+                                     std::uint32_t sampleRate, std::uint32_t quietAfterMs)
+    : m_impl(std::make_unique<Impl>(std::move(callback), maxFramesPerPacket, sampleRate, quietAfterMs))
 {
 }
 

@@ -25,7 +25,10 @@ enum class SystemAudioDeviceLoadStatus : std::int32_t {
 // than maxFramesPerPacket is dropped and the fragments behind it wait one period. It opens by
 // itself, retries one period plus two seconds after a failed opening, reopens at once when the
 // stream is invalidated (frames held for the converter go on with the new stream), and never
-// reports an error outward.
+// reports an error outward. Once the output has carried exact digital silence for `quietAfterMs`
+// (the displays have settled by then), it asks for fragments of up to 100 ms (half the largest
+// packet at most): it wakes about ten times a second and hands the same zeros over in longer
+// blocks. The first fragment that is not silent brings the usual fragments back.
 //
 // Threads: constructor, getLoadStatus, UpdateLoadStatus and destructor on the creating (UI) thread.
 // The callback runs on the capture thread, which never allocates or locks per block; the block is
@@ -36,7 +39,10 @@ public:
 
     // Starts the capture thread and returns before the output is open. Throws std::invalid_argument
     // for an empty callback and the thread library's std::system_error when no thread starts.
-    SystemAudioDevice(Callback callback, std::uint32_t maxFramesPerPacket, std::uint32_t sampleRate);
+    static constexpr std::uint32_t kQuietAfterMs = 10000;
+
+    SystemAudioDevice(Callback callback, std::uint32_t maxFramesPerPacket, std::uint32_t sampleRate,
+                      std::uint32_t quietAfterMs = kQuietAfterMs);
     // Stops the capture thread: returns within about one period, also while it waits to retry.
     ~SystemAudioDevice();
     SystemAudioDevice(const SystemAudioDevice&) = delete;

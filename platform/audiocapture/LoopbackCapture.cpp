@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace XqPlatform::AudioCapture {
 
@@ -29,6 +30,17 @@ Channel PositionOf(pa_channel_position_t position)
     default:
         return Channel::Other;
     }
+}
+
+pa_buffer_attr RecordAttributes(std::uint32_t fragmentBytes)
+{
+    pa_buffer_attr attributes{};
+    attributes.maxlength = static_cast<std::uint32_t>(-1);
+    attributes.tlength = static_cast<std::uint32_t>(-1);
+    attributes.prebuf = static_cast<std::uint32_t>(-1);
+    attributes.minreq = static_cast<std::uint32_t>(-1);
+    attributes.fragsize = fragmentBytes;
+    return attributes;
 }
 
 } // namespace
@@ -275,12 +287,8 @@ Status LoopbackCapture::Open()
     if (c.stream == nullptr)
         return fail(Failure::Other);
     pa_stream_set_state_callback(c.stream, &Connection::OnStreamState, &c);
-    pa_buffer_attr attributes{};
-    attributes.maxlength = static_cast<std::uint32_t>(-1);
-    attributes.tlength = static_cast<std::uint32_t>(-1);
-    attributes.prebuf = static_cast<std::uint32_t>(-1);
-    attributes.minreq = static_cast<std::uint32_t>(-1);
-    attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentUs, &wanted));
+    pa_buffer_attr attributes =
+        RecordAttributes(static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentUs, &wanted)));
     // Not movable: when the sink goes, the stream fails and the next opening follows the default.
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_record(c.stream, c.monitorName.c_str(), &attributes, flags) < 0)
@@ -300,17 +308,55 @@ Status LoopbackCapture::Open()
             m_format.positions[i] = PositionOf(gotMap->map[i]);
     }
     m_frameBytes = static_cast<std::uint32_t>(pa_frame_size(got));
-    const pa_buffer_attr* granted = pa_stream_get_buffer_attr(c.stream);
-    const std::uint32_t fragment = granted != nullptr && granted->fragsize != static_cast<std::uint32_t>(-1)
-                                       ? granted->fragsize
-                                       : attributes.fragsize;
-    m_periodMs = static_cast<float>(1000.0 * (fragment / m_frameBytes) / got->rate);
-    if (!(m_periodMs > 0.0f))
-        m_periodMs = 10.0f;
+    TakeGrantedFragment(attributes.fragsize);
     m_sinkName = c.defaultSink;
     c.recordedSink = c.defaultSink;
     m_openFailure = Failure::None;
     return Status::Open;
+}
+
+void LoopbackCapture::TakeGrantedFragment(std::uint32_t requestedBytes)
+{
+    const pa_buffer_attr* granted =
+        m_connection->stream != nullptr ? pa_stream_get_buffer_attr(m_connection->stream) : nullptr;
+    const std::uint32_t fragment = granted != nullptr && granted->fragsize != static_cast<std::uint32_t>(-1)
+                                       ? granted->fragsize
+                                       : requestedBytes;
+    m_periodMs = m_frameBytes > 0 && m_format.rate > 0
+                     ? static_cast<float>(1000.0 * (fragment / m_frameBytes) / m_format.rate)
+                     : 0.0f;
+    if (!(m_periodMs > 0.0f))
+        m_periodMs = 10.0f;
+}
+
+bool LoopbackCapture::SetFragmentFrames(std::uint32_t frames)
+{
+    if (StateNow() != Status::Open || m_frameBytes == 0)
+        return false;
+    const pa_sample_spec* spec = pa_stream_get_sample_spec(m_connection->stream);
+    if (spec == nullptr)
+        return false;
+    const std::uint64_t bytes =
+        frames == 0 ? pa_usec_to_bytes(kFragmentUs, spec) : static_cast<std::uint64_t>(frames) * m_frameBytes;
+    if (bytes > std::numeric_limits<std::uint32_t>::max() / 2)
+        return false;
+    struct Request {
+        static void Done(pa_stream*, int success, void* self)
+        {
+            auto* capture = static_cast<LoopbackCapture*>(self);
+            if (success != 0 && capture->m_connection)
+                capture->TakeGrantedFragment(capture->m_requestedFragment);
+        }
+    };
+    m_requestedFragment = static_cast<std::uint32_t>(bytes);
+    const pa_buffer_attr attributes = RecordAttributes(m_requestedFragment);
+    // A stream that closes first cancels the request, so the answer never finds it gone.
+    pa_operation* request =
+        pa_stream_set_buffer_attr(m_connection->stream, &attributes, &Request::Done, this);
+    if (request == nullptr)
+        return false;
+    pa_operation_unref(request);
+    return true;
 }
 
 Status LoopbackCapture::Wait(std::uint32_t milliseconds)

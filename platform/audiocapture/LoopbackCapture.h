@@ -10,8 +10,8 @@
 
 // Loopback capture of the default output over the sound server: the monitor source of the default
 // sink, recorded as interleaved 32-bit float at the sink's own rate and channels, in fragments of
-// about 10 ms. The stream follows the default: a change of the default sink, the sink's removal and
-// the loss of the server all report Invalidated.
+// about 10 ms unless longer ones are asked for. The stream follows the default: a change of the
+// default sink, the sink's removal and the loss of the server all report Invalidated.
 //
 // Threads: construction, RequestStop and the destructor (after the capture thread has ended) on any
 // thread. Everything else on one capture thread, which owns the main loop: Open and Wait block;
@@ -85,6 +85,12 @@ public:
     Status Peek(Fragment& fragment);
     void Drop();
 
+    // Capture thread: asks the server for fragments of `frames` frames from now on (0: the usual
+    // length of about 10 ms); the stream's latency follows, so the sink may wake less often too.
+    // Fragments already on their way keep their length; the period follows once the server has
+    // granted the change. False when no stream runs or the request cannot be sent.
+    bool SetFragmentFrames(std::uint32_t frames);
+
     // Capture thread: what the running stream records; the period is its fragment length.
     const Format& GetFormat() const { return m_format; }
     float GetPeriodMs() const { return m_periodMs; }
@@ -105,6 +111,8 @@ private:
     bool EnsureLoop();
     // Runs the main loop until done() holds, the deadline passes or a stop is requested.
     template <typename Done> bool RunUntil(std::int64_t deadlineMs, Done done);
+    // Takes the fragment length the server granted as the period.
+    void TakeGrantedFragment(std::uint32_t requestedBytes);
 
     std::atomic<bool> m_stop{false};
     Events::WakeEvent m_wake;
@@ -113,6 +121,7 @@ private:
     float m_periodMs = 10.0f;
     std::string m_sinkName;
     std::uint32_t m_frameBytes = 0;
+    std::uint32_t m_requestedFragment = 0;
     bool m_peeked = false;
     Failure m_openFailure = Failure::None;
 };

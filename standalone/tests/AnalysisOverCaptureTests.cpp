@@ -1,3 +1,4 @@
+#include "controller/Trackable.h"
 #include "dsp/chain/AudioRecorder.h"
 #include "dsp/chain/CircularAudioRecorder.h"
 #include "dsp/chain/DSPSet.h"
@@ -5,6 +6,8 @@
 #include "dsp/meters/CorrelationMeter.h"
 #include "dsp/meters/CrestFactorMeter.h"
 #include "dsp/meters/LoudnessMeter.h"
+#include "dsp/meters/MeterResultDelegate.h"
+#include "dsp/meters/ResultBase.h"
 #include "dsp/meters/SmoothAudioStreamer.h"
 #include "dsp/meters/VocalsLUFSDetector.h"
 #include "standalone/SystemAudioDevice.h"
@@ -13,8 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -68,6 +75,142 @@ TEST(AnalysisOverCaptureThreaded, SevenModulesProcessCapturedBlocksWhileTheUIPos
     }
     EXPECT_GE(blocks.load(), 40u);
     set.ServiceCommandQueues();
+}
+
+// Every value a meter publishes, in order, with the frames it covers and its channel.
+struct Published {
+    float value;
+    std::uint32_t frames;
+    std::uint32_t channel;
+    bool valid;
+
+    bool operator==(const Published& other) const
+    {
+        return std::memcmp(&value, &other.value, sizeof(float)) == 0 && frames == other.frames &&
+               channel == other.channel && valid == other.valid;
+    }
+};
+
+template <typename Result> class Collector : public Trackable {
+public:
+    explicit Collector(DSP::Meter::MeterResultDelegate<Result>& provider) : m_provider(provider)
+    {
+        provider.resultsSignal.Connect(*this, [this](boost::any*, const std::vector<Result*>& batch) {
+            for (const Result* r : batch)
+                results.push_back({r->fValue, r->uSampleFrames, r->channel.value_or(0), IsValid(*r)});
+        });
+        provider.AddSubscriber();
+    }
+    ~Collector() { m_provider.RemoveSubscriber(); }
+
+    std::vector<Published> results;
+
+private:
+    static bool IsValid(const DSP::Meter::SingleValueResult&) { return true; }
+    static bool IsValid(const Plumbline::ExtendedSingleValueResult& r) { return r.isValid; }
+
+    DSP::Meter::MeterResultDelegate<Result>& m_provider;
+};
+
+// The program's modules fed as the capture feeds them, with the values of four meters kept.
+struct Analysis {
+    Analysis() : set(&host, 1)
+    {
+        set.CreateModules(48000.0f, DSP::kConfigStereo);
+        host.SetReconfiguring(false);
+        modules = {set.GetAnalysisCircularAudioRecorder(), set.GetSystemAudioRecorder(), set.GetSmoothAudioStreamer(),
+                   set.GetCrestFactorMeter(),              set.GetVocalsLUFSDetector(),  set.GetLoudnessMeter(),
+                   set.GetPhaseMeter()};
+        crest = std::make_unique<Collector<DSP::Meter::SingleValueResult>>(set.GetCrestFactorMeter()->GetResultDelegate());
+        vocals = std::make_unique<Collector<Plumbline::ExtendedSingleValueResult>>(
+            *set.GetVocalsLUFSDetector()->GetResultDelegate());
+        loudness = std::make_unique<Collector<Plumbline::ExtendedSingleValueResult>>(
+            set.GetLoudnessMeter()->GetResultDelegate());
+        phase =
+            std::make_unique<Collector<Plumbline::ExtendedSingleValueResult>>(set.GetPhaseMeter()->GetResultDelegate());
+    }
+
+    // `left` and `right` from `start`, in blocks of `block` frames (the last one shorter).
+    void Feed(const std::vector<float>& left, const std::vector<float>& right, std::size_t start, std::size_t count,
+              std::uint32_t block)
+    {
+        std::vector<float> l(block), r(block);
+        for (std::size_t at = start; at < start + count; at += block) {
+            const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(block, start + count - at));
+            std::copy_n(left.begin() + static_cast<std::ptrdiff_t>(at), n, l.begin());
+            std::copy_n(right.begin() + static_cast<std::ptrdiff_t>(at), n, r.begin());
+            float* channels[2] = {l.data(), r.data()};
+            for (DSP::Element* module : modules)
+                module->ProcessInPlace(n, channels);
+            set.ServiceCommandQueues();
+        }
+    }
+
+    std::vector<std::vector<Published>*> Results()
+    {
+        return {&crest->results, &vocals->results, &loudness->results, &phase->results};
+    }
+
+    Neuron::ElementHostImpl host;
+    DSP::DSPSet set;
+    std::vector<DSP::Element*> modules;
+    std::unique_ptr<Collector<DSP::Meter::SingleValueResult>> crest;
+    std::unique_ptr<Collector<Plumbline::ExtendedSingleValueResult>> vocals;
+    std::unique_ptr<Collector<Plumbline::ExtendedSingleValueResult>> loudness;
+    std::unique_ptr<Collector<Plumbline::ExtendedSingleValueResult>> phase;
+};
+
+// Silence reaches the modules in the capture's longer blocks once it has lasted as long as the
+// device waits: the meters then publish the same values as with 10 ms blocks, and after the music
+// resumes every value they publish is the same bit for bit, so nothing of the longer blocks shows.
+// (Longer blocks from the first silent one on would leave a trace in the loudness meter's values.)
+TEST(AnalysisOverCaptureThreaded, MetersAfterALongSilenceDoNotDependOnTheBlocksThatCarriedIt)
+{
+    const std::size_t rate = 48000;
+    const std::size_t music = 2 * rate;
+    const std::size_t quiet = Plumbline::SystemAudioDevice::kQuietAfterMs * rate / 1000;
+    const std::size_t silence = quiet + 4 * rate;
+    std::vector<float> left(2 * music + silence, 0.0f);
+    std::vector<float> right(left.size(), 0.0f);
+    std::mt19937 random(5);
+    std::normal_distribution<float> normal(0.0f, 0.2f);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        if (i >= music && i < music + silence)
+            continue;
+        left[i] = normal(random);
+        right[i] = 0.5f * left[i] + normal(random) * 0.5f;
+    }
+    Analysis shortBlocks;
+    Analysis longBlocks;
+    for (Analysis* a : {&shortBlocks, &longBlocks}) {
+        a->Feed(left, right, 0, music, 480);
+        a->Feed(left, right, music, quiet, 480);
+        a->Feed(left, right, music + quiet, silence - quiet, a == &shortBlocks ? 480 : 4096);
+    }
+    const std::vector<std::vector<Published>*> s = shortBlocks.Results();
+    const std::vector<std::vector<Published>*> l = longBlocks.Results();
+    for (std::size_t m = 0; m < s.size(); ++m) {
+        SCOPED_TRACE(m);
+        ASSERT_EQ(s[m]->empty(), l[m]->empty());
+        if (s[m]->empty())
+            continue; // the vocal detector without its model publishes nothing
+        // At rest by the end of the silence: the last values agree but for the frames they cover.
+        Published last = l[m]->back();
+        last.frames = s[m]->back().frames;
+        EXPECT_TRUE(last == s[m]->back()) << l[m]->back().value << " " << s[m]->back().value;
+    }
+    for (std::size_t m = 0; m < s.size(); ++m) {
+        s[m]->clear();
+        l[m]->clear();
+    }
+    shortBlocks.Feed(left, right, music + silence, music, 480);
+    longBlocks.Feed(left, right, music + silence, music, 480);
+    for (std::size_t m = 0; m < s.size(); ++m) {
+        SCOPED_TRACE(m);
+        ASSERT_EQ(s[m]->size(), l[m]->size());
+        for (std::size_t i = 0; i < s[m]->size(); ++i)
+            ASSERT_TRUE((*s[m])[i] == (*l[m])[i]) << i << ": " << (*s[m])[i].value << " " << (*l[m])[i].value;
+    }
 }
 
 } // namespace

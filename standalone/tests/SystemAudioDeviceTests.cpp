@@ -42,13 +42,21 @@ struct Receiver {
             while (block.frames > longer && !longest.compare_exchange_weak(longer, block.frames)) {
             }
             lastLength.store(block.frames, std::memory_order_relaxed);
-            blocks.fetch_add(1, std::memory_order_relaxed);
+            const std::uint64_t index = blocks.load(std::memory_order_relaxed);
+            if (index < starts.size()) {
+                starts[index] = start;
+                lengths[index] = block.frames;
+            }
+            blocks.fetch_add(1, std::memory_order_release);
             frames.store(start + block.frames, std::memory_order_release);
         };
     }
 
     std::vector<float> left;
     std::vector<float> right;
+    // Where each of the first blocks started in the stream, and its length.
+    std::vector<std::size_t> starts = std::vector<std::size_t>(4096);
+    std::vector<std::uint32_t> lengths = std::vector<std::uint32_t>(4096);
     std::atomic<std::size_t> frames{0};
     std::atomic<std::uint64_t> blocks{0};
     std::atomic<std::uint32_t> longest{0};
@@ -247,6 +255,91 @@ TEST(SystemAudioDeviceThreaded, FollowsTheDefaultOutputAndItsRate)
     ASSERT_TRUE(WaitUntil([&] { return receiver.lastLength.load() == 480; }, &server, "first"));
     ASSERT_TRUE(Resumes(receiver, server, "first"));
     EXPECT_LE(receiver.longest.load(), 8192u);
+}
+
+// After a stretch of silence the blocks grow to the long fragments (half the largest packet at
+// most, so a device with short packets still gets every one), the first sound brings 10 ms blocks
+// back, and the sound played meanwhile arrives bit for bit.
+TEST(SystemAudioDeviceThreaded, GrowsItsBlocksInLongSilenceAndShrinksThemAtTheFirstSound)
+{
+    PulseTest::PulseServer server({{"s48", 48000, 2, "float32le"}});
+    XQ_SKIP_WITHOUT_PULSE(server);
+    XqTest::EnvScope address("PULSE_SERVER", server.Address());
+    const std::uint32_t frames = 48000;
+    std::vector<float> noise(2 * frames);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
+    for (float& sample : noise)
+        sample = uniform(random);
+    const std::string file = server.Folder() + "/noise.wav";
+    PulseTest::WriteFloatWav(file, 48000, 2, noise);
+
+    // One at a time: the sink runs at the shortest latency its recorders ask for, and every
+    // recorder's fragments follow it.
+    {
+        Receiver shortPackets;
+        SystemAudioDevice small(shortPackets.Callback(), 1000, 48000, 300);
+        // The server grants the length through its latency in microseconds, a frame less at times.
+        const auto quiet = [](std::uint32_t length, std::uint32_t asked) {
+            return length + 2 >= asked && length <= asked;
+        };
+        ASSERT_TRUE(WaitUntil([&] { return quiet(shortPackets.lastLength.load(), 500); }, &server, "s48"))
+            << shortPackets.lastLength.load();
+        const std::uint64_t quietBlocks = shortPackets.blocks.load();
+        ASSERT_TRUE(WaitUntil([&] { return shortPackets.blocks.load() > quietBlocks + 5; }, &server, "s48"));
+        EXPECT_TRUE(quiet(shortPackets.lastLength.load(), 500)) << shortPackets.lastLength.load();
+        EXPECT_LE(shortPackets.longest.load(), 1000u);
+    }
+    Receiver receiver(48000 * 30);
+    SystemAudioDevice device(receiver.Callback(), 8192, 48000, 300);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return receiver.lastLength.load() + 2 >= 4096 && receiver.lastLength.load() <= 4096; }, &server,
+        "s48"))
+        << receiver.lastLength.load();
+    EXPECT_EQ(receiver.lengths[0], 480u);
+
+    const std::uint32_t mark = frames / 2;
+    std::vector<float> marker(16);
+    for (std::size_t i = 0; i < marker.size(); ++i)
+        marker[i] = noise[2 * (mark + i)];
+    std::ptrdiff_t start = 0;
+    {
+        PulseTest::PulseServer::Playback player(server.Address(), file, "s48");
+        ASSERT_TRUE(WaitUntil([&] {
+            const std::size_t got =
+                std::min(receiver.frames.load(std::memory_order_acquire), receiver.left.size());
+            const std::ptrdiff_t at = Find(receiver.left, got, marker.data(), marker.size());
+            start = at - static_cast<std::ptrdiff_t>(mark);
+            return at >= 0 && start + static_cast<std::ptrdiff_t>(frames) <= static_cast<std::ptrdiff_t>(got);
+        }));
+    }
+    std::size_t first = 0;
+    std::uint32_t compared = 0;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        if (start + static_cast<std::ptrdiff_t>(i) < 0 || receiver.left[start + i] == 0.0f)
+            continue;
+        first = first == 0 ? static_cast<std::size_t>(start) + i : first;
+        ASSERT_EQ(receiver.left[start + i], noise[2 * i]) << i;
+        ASSERT_EQ(receiver.right[start + i], noise[2 * i + 1]) << i;
+        ++compared;
+    }
+    EXPECT_GT(compared, frames * 3 / 4);
+    // Blocks that overlap the sound: after the long ones already on their way, 10 ms at most (the
+    // server splits a fragment now and then where its memory blocks end).
+    const std::uint64_t count =
+        std::min<std::uint64_t>(receiver.blocks.load(std::memory_order_acquire), 4096);
+    const std::size_t end = static_cast<std::size_t>(start) + frames;
+    std::uint32_t within = 0;
+    std::uint32_t longOnes = 0;
+    for (std::uint64_t b = 0; b < count; ++b) {
+        if (receiver.starts[b] + receiver.lengths[b] <= first || receiver.starts[b] >= end)
+            continue;
+        ++within;
+        longOnes += receiver.lengths[b] > 480 ? 1 : 0;
+    }
+    EXPECT_GT(within, 50u);
+    EXPECT_LE(longOnes, 2u) << within;
+    EXPECT_LE(receiver.longest.load(), 4096u);
 }
 
 // The only sink unloaded, and later the server killed: the device reports that it cannot open,

@@ -106,6 +106,55 @@ TEST(LoopbackCapture, AWaitForDataEndsWithTheFirstFragment)
     capture.Drop();
 }
 
+// Reads fragments for up to `seconds` until one of `frames` frames arrives; the last length read.
+std::uint32_t ReadUntilLength(LoopbackCapture& capture, PulseTest::PulseServer& server, std::uint32_t frames,
+                              int seconds = 4)
+{
+    std::uint32_t last = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    auto nextWake = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < deadline && last != frames) {
+        // A null sink that is newly recorded stays silent for two seconds unless woken.
+        if (std::chrono::steady_clock::now() >= nextWake) {
+            server.Wake("sink");
+            nextWake = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        }
+        if (capture.WaitForData(200) != Status::Open)
+            return 0;
+        Fragment fragment;
+        while (capture.Peek(fragment) == Status::Open && fragment.frames > 0) {
+            last = fragment.frames;
+            capture.Drop();
+        }
+    }
+    return last;
+}
+
+// Asked for longer fragments, the server sends them and the period follows; asked for the usual
+// length again, it goes back to fragments of about 10 ms.
+TEST(LoopbackCapture, SendsTheFragmentLengthAskedForWhileItRuns)
+{
+    PulseTest::PulseServer server({{"sink", 48000}});
+    XQ_SKIP_WITHOUT_PULSE(server);
+    XqTest::EnvScope address("PULSE_SERVER", server.Address());
+    LoopbackCapture capture;
+    EXPECT_FALSE(capture.SetFragmentFrames(2400)) << "no stream runs yet";
+    ASSERT_EQ(capture.Open(), Status::Open);
+    EXPECT_EQ(ReadUntilLength(capture, server, 480), 480u);
+    EXPECT_NEAR(capture.GetPeriodMs(), 10.0f, 0.01f);
+
+    ASSERT_TRUE(capture.SetFragmentFrames(2400));
+    EXPECT_EQ(ReadUntilLength(capture, server, 2400), 2400u);
+    // The server's answer may come after its first fragments of the new length.
+    EXPECT_EQ(capture.Wait(100), Status::Open);
+    EXPECT_NEAR(capture.GetPeriodMs(), 50.0f, 0.01f);
+
+    ASSERT_TRUE(capture.SetFragmentFrames(0));
+    EXPECT_EQ(ReadUntilLength(capture, server, 480), 480u);
+    EXPECT_EQ(capture.Wait(100), Status::Open);
+    EXPECT_NEAR(capture.GetPeriodMs(), 10.0f, 0.01f);
+}
+
 TEST(LoopbackCapture, IsNotOpenWithoutAServerOrWithoutASink)
 {
     XqTest::TempFolder folder;
