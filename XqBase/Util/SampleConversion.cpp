@@ -182,9 +182,16 @@ __attribute__((always_inline)) inline D4 DrawsToDouble(U4 u)
     return __builtin_convertvector((hi + lo) * 2.3283064365386963e-10f, D4);
 }
 
-// DitheredNarrow's arithmetic on four values with their two draws each (interleaved), the same operations in
-// the same order (this file is built without fused multiply-adds). Clears `all` unless every value
-// draws.
+// Where a chunk keeps the draws of value k: per four values, their first draws and then their
+// second ones, so that a vector loads each half as it is.
+__attribute__((always_inline)) inline uint32_t DrawSlot(uint32_t k, uint32_t second)
+{
+    return 8 * (k / 4) + 4 * second + k % 4;
+}
+
+// DitheredNarrow's arithmetic on four values with their two draws each (as DrawSlot keeps them),
+// the same operations in the same order (this file is built without fused multiply-adds). Clears
+// `all` unless every value draws.
 __attribute__((always_inline)) inline F4 Narrow4(const double* source, const uint32_t* draws, L4& all)
 {
     D4 x;
@@ -200,10 +207,9 @@ __attribute__((always_inline)) inline F4 Narrow4(const double* source, const uin
     const D4 d = reinterpret_cast<D4>(reinterpret_cast<L4>(diff) & 0x7FFFFFFFFFFFFFFFll);
     const D4 amplitude = 0.56 + 23000000.0 * d;
     const D4 step = reinterpret_cast<D4>(reinterpret_cast<UL4>(1023 + e - 24) << 52);
-    U8 pairs;
-    std::memcpy(&pairs, draws, sizeof(pairs));
-    const U4 raw1 = __builtin_shufflevector(pairs, pairs, 0, 2, 4, 6);
-    const U4 raw2 = __builtin_shufflevector(pairs, pairs, 1, 3, 5, 7);
+    U4 raw1, raw2;
+    std::memcpy(&raw1, draws, sizeof(raw1));
+    std::memcpy(&raw2, draws + 4, sizeof(raw2));
     const D4 du = DrawsToDouble(raw2) - DrawsToDouble(raw1);
     return __builtin_convertvector(x + du * step * amplitude, F4);
 }
@@ -278,7 +284,7 @@ __attribute__((always_inline)) inline void Transpose8(const U8* rows, U8* out)
     }
 }
 
-// The next 2 * pairs draws in order, as NextUInt32 gives them one after another: up to eight lanes,
+// The next 2 * pairs draws, as NextUInt32 gives them one after another, at their DrawSlot: up to eight lanes,
 // each LaneDraws on from the one before, step side by side, and the rest follows one at a time.
 template <uint32_t LaneDraws>
 __attribute__((always_inline)) inline void DrawPairs(Xoshiro128PlusState& state, uint32_t* draws, uint32_t pairs)
@@ -310,8 +316,11 @@ __attribute__((always_inline)) inline void DrawPairs(Xoshiro128PlusState& state,
                 s2 ^= t;
                 s3 = (s3 << 11) | (s3 >> 21);
             }
+            // Rows taken even steps first: each lane's column then holds four values' first draws
+            // and then their second ones, as DrawSlot places them.
+            const U8 ordered[kLanes] = {rows[0], rows[2], rows[4], rows[6], rows[1], rows[3], rows[5], rows[7]};
             U8 columns[kLanes];
-            Transpose8(rows, columns);
+            Transpose8(ordered, columns);
             for (uint32_t l = 0; l < lanes; ++l) {
                 std::memcpy(draws + l * LaneDraws + block, &columns[l], sizeof(U8));
             }
@@ -319,8 +328,8 @@ __attribute__((always_inline)) inline void DrawPairs(Xoshiro128PlusState& state,
         state = Xoshiro128PlusState{s0[lanes - 1], s1[lanes - 1], s2[lanes - 1], s3[lanes - 1]};
     }
     for (uint32_t k = lanes >= 2 ? lanes * kLanePairs : 0; k < pairs; ++k) {
-        draws[2 * k] = NextUInt32(state);
-        draws[2 * k + 1] = NextUInt32(state);
+        draws[DrawSlot(k, 0)] = NextUInt32(state);
+        draws[DrawSlot(k, 1)] = NextUInt32(state);
     }
 }
 
@@ -346,41 +355,43 @@ __attribute__((always_inline)) inline void DrawChunk(Xoshiro128PlusState& state,
 
 namespace {
 
-#define XQ_NARROW_AVX2 __attribute__((target("avx2")))
+#define XQ_NARROW_AVX2 __attribute__((target("avx2,fma")))
 
-// Narrow4 in AVX2 instructions, the same operations on the same values (no fused multiply-adds):
-// the draws' halves come apart in one permutation and round to floats eight at a time, and the
-// rounding error is scaled by f's exponent directly (f - x is exact, as mf - xs is); the draws'
-// 2^-32 goes into the step. Powers of two all, so every product is the one Narrow4 rounds.
+// 1e-30 < |x| < kFloatLimit on the bits of |x| as one signed comparison: the bits moved so that the
+// range starts at the lowest signed value.
+constexpr int64_t kDrawShift =
+    static_cast<int64_t>((1ull << 63) - std::bit_cast<uint64_t>(1e-30) - 1);
+constexpr int64_t kDrawBound = static_cast<int64_t>(
+    (std::bit_cast<uint64_t>(kFloatLimit) - std::bit_cast<uint64_t>(1e-30) - 1) ^ (1ull << 63));
+
+// Narrow4 in AVX2 instructions with the same results (no fused multiply-add rounds what Narrow4
+// rounds). Powers of two carry the exponent arithmetic, and scaling by them is exact: the step
+// 2^(e - 24) with the draws' 2^-32 is f's leading power of two, 2^(e - 1), times 2^-55, and the
+// amplitude times the step is
+// 0.56 step + 23e6 2^-56 |f - x|, each product and the sum rounded as the amplitude's are. A draw's
+// halves convert exactly and their sum rounds once (one multiply-add, the product being exact).
 XQ_NARROW_AVX2 __attribute__((always_inline)) inline __m128 Narrow4Avx2(const double* source,
-                                                                        const uint32_t* draws, __m256d& all)
+                                                                        const uint32_t* draws, __m256i& all)
 {
     const __m256d x = _mm256_loadu_pd(source);
     const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
-    const __m256d magnitude = _mm256_and_pd(x, absMask);
-    all =
-        _mm256_and_pd(all, _mm256_and_pd(_mm256_cmp_pd(magnitude, _mm256_set1_pd(1e-30), _CMP_GT_OQ),
-                                         _mm256_cmp_pd(magnitude, _mm256_set1_pd(kFloatLimit), _CMP_LT_OQ)));
-    const __m128 f = _mm256_cvtpd_ps(x);
-    const __m256i biased =
-        _mm256_cvtepu32_epi64(_mm_and_si128(_mm_srli_epi32(_mm_castps_si128(f), 23), _mm_set1_epi32(0xFF)));
-    // e = biased - 126: 2^-e and 2^(e - 24 - 32).
-    const __m256d inverse =
-        _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_sub_epi64(_mm256_set1_epi64x(1149), biased), 52));
-    const __m256d step =
-        _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_add_epi64(biased, _mm256_set1_epi64x(841)), 52));
-    const __m256d d = _mm256_and_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_cvtps_pd(f), x), inverse), absMask);
-    const __m256d amplitude =
-        _mm256_add_pd(_mm256_set1_pd(0.56), _mm256_mul_pd(_mm256_set1_pd(23000000.0), d));
-    const __m256i pairs =
-        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(draws)),
-                                    _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
-    const __m256 rounded = _mm256_add_ps(
-        _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(pairs, 16)), _mm256_set1_ps(65536.0f)),
-        _mm256_cvtepi32_ps(_mm256_and_si256(pairs, _mm256_set1_epi32(0xFFFF))));
+    const __m256i magnitude = _mm256_castpd_si256(_mm256_and_pd(x, absMask));
+    all = _mm256_and_si256(all, _mm256_cmpgt_epi64(_mm256_set1_epi64x(kDrawBound),
+                                                   _mm256_add_epi64(magnitude, _mm256_set1_epi64x(kDrawShift))));
+    const __m256d f = _mm256_cvtps_pd(_mm256_cvtpd_ps(x));
+    const __m256d step = _mm256_castsi256_pd(
+        _mm256_sub_epi64(_mm256_castpd_si256(_mm256_and_pd(f, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FF0000000000000ll)))),
+                         _mm256_set1_epi64x(55ll << 52)));
+    const __m256d error = _mm256_and_pd(_mm256_sub_pd(f, x), absMask);
+    const __m256d scale = _mm256_add_pd(_mm256_mul_pd(step, _mm256_set1_pd(0.56)),
+                                        _mm256_mul_pd(error, _mm256_set1_pd(23000000.0 * 0x1p-56)));
+    const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(draws));
+    const __m256 rounded =
+        _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(raw, 16)), _mm256_set1_ps(65536.0f),
+                        _mm256_cvtepi32_ps(_mm256_and_si256(raw, _mm256_set1_epi32(0xFFFF))));
     const __m256d du = _mm256_sub_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(rounded, 1)),
                                      _mm256_cvtps_pd(_mm256_castps256_ps128(rounded)));
-    return _mm256_cvtpd_ps(_mm256_add_pd(x, _mm256_mul_pd(_mm256_mul_pd(du, step), amplitude)));
+    return _mm256_cvtpd_ps(_mm256_add_pd(x, _mm256_mul_pd(du, scale)));
 }
 
 // What follows a chunk's vector pass: its last values one at a time, or, where a value draws
@@ -393,8 +404,8 @@ __attribute__((always_inline)) inline void FinishChunk(Xoshiro128PlusState& stat
     for (; j < n && drawn; ++j) {
         drawn = Draws(x[j]);
         y[j] = !drawn ? 0.0f
-                      : NarrowWithDraws(x[j], static_cast<float>(draws[2 * j]) * 2.3283064365386963e-10f,
-                                        static_cast<float>(draws[2 * j + 1]) * 2.3283064365386963e-10f);
+                      : NarrowWithDraws(x[j], static_cast<float>(draws[DrawSlot(j, 0)]) * 2.3283064365386963e-10f,
+                                        static_cast<float>(draws[DrawSlot(j, 1)]) * 2.3283064365386963e-10f);
     }
     if (!drawn) {
         state = before;
@@ -414,12 +425,12 @@ XQ_NARROW_AVX2 void NarrowBlockAvx2(Xoshiro128PlusState& state, const double* so
         float* y = destination + start;
         const Xoshiro128PlusState before = state;
         DrawChunk(state, draws, n);
-        __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+        __m256i all = _mm256_set1_epi64x(-1);
         uint32_t j = 0;
         for (; j + 4 <= n; j += 4) {
             _mm_storeu_ps(y + j, Narrow4Avx2(x + j, draws + 2 * j, all));
         }
-        FinishChunk(state, before, x, y, draws, j, n, _mm256_movemask_pd(all) == 15);
+        FinishChunk(state, before, x, y, draws, j, n, _mm256_movemask_pd(_mm256_castsi256_pd(all)) == 15);
     }
 }
 
