@@ -318,7 +318,8 @@ __attribute__((always_inline)) inline void DrawPairs(Xoshiro128PlusState& state,
             }
             // Rows taken even steps first: each lane's column then holds four values' first draws
             // and then their second ones, as DrawSlot places them.
-            const U8 ordered[kLanes] = {rows[0], rows[2], rows[4], rows[6], rows[1], rows[3], rows[5], rows[7]};
+            const U8 ordered[kLanes] = {rows[0], rows[2], rows[4], rows[6],
+                                        rows[1], rows[3], rows[5], rows[7]};
             U8 columns[kLanes];
             Transpose8(ordered, columns);
             for (uint32_t l = 0; l < lanes; ++l) {
@@ -359,8 +360,7 @@ namespace {
 
 // 1e-30 < |x| < kFloatLimit on the bits of |x| as one signed comparison: the bits moved so that the
 // range starts at the lowest signed value.
-constexpr int64_t kDrawShift =
-    static_cast<int64_t>((1ull << 63) - std::bit_cast<uint64_t>(1e-30) - 1);
+constexpr int64_t kDrawShift = static_cast<int64_t>((1ull << 63) - std::bit_cast<uint64_t>(1e-30) - 1);
 constexpr int64_t kDrawBound = static_cast<int64_t>(
     (std::bit_cast<uint64_t>(kFloatLimit) - std::bit_cast<uint64_t>(1e-30) - 1) ^ (1ull << 63));
 
@@ -376,12 +376,13 @@ XQ_NARROW_AVX2 __attribute__((always_inline)) inline __m128 Narrow4Avx2(const do
     const __m256d x = _mm256_loadu_pd(source);
     const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
     const __m256i magnitude = _mm256_castpd_si256(_mm256_and_pd(x, absMask));
-    all = _mm256_and_si256(all, _mm256_cmpgt_epi64(_mm256_set1_epi64x(kDrawBound),
-                                                   _mm256_add_epi64(magnitude, _mm256_set1_epi64x(kDrawShift))));
+    all = _mm256_and_si256(all,
+                           _mm256_cmpgt_epi64(_mm256_set1_epi64x(kDrawBound),
+                                              _mm256_add_epi64(magnitude, _mm256_set1_epi64x(kDrawShift))));
     const __m256d f = _mm256_cvtps_pd(_mm256_cvtpd_ps(x));
-    const __m256d step = _mm256_castsi256_pd(
-        _mm256_sub_epi64(_mm256_castpd_si256(_mm256_and_pd(f, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FF0000000000000ll)))),
-                         _mm256_set1_epi64x(55ll << 52)));
+    const __m256d step = _mm256_castsi256_pd(_mm256_sub_epi64(
+        _mm256_castpd_si256(_mm256_and_pd(f, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FF0000000000000ll)))),
+        _mm256_set1_epi64x(55ll << 52)));
     const __m256d error = _mm256_and_pd(_mm256_sub_pd(f, x), absMask);
     const __m256d scale = _mm256_add_pd(_mm256_mul_pd(step, _mm256_set1_pd(0.56)),
                                         _mm256_mul_pd(error, _mm256_set1_pd(23000000.0 * 0x1p-56)));
@@ -404,7 +405,8 @@ __attribute__((always_inline)) inline void FinishChunk(Xoshiro128PlusState& stat
     for (; j < n && drawn; ++j) {
         drawn = Draws(x[j]);
         y[j] = !drawn ? 0.0f
-                      : NarrowWithDraws(x[j], static_cast<float>(draws[DrawSlot(j, 0)]) * 2.3283064365386963e-10f,
+                      : NarrowWithDraws(x[j],
+                                        static_cast<float>(draws[DrawSlot(j, 0)]) * 2.3283064365386963e-10f,
                                         static_cast<float>(draws[DrawSlot(j, 1)]) * 2.3283064365386963e-10f);
     }
     if (!drawn) {
@@ -415,43 +417,63 @@ __attribute__((always_inline)) inline void FinishChunk(Xoshiro128PlusState& stat
     }
 }
 
-XQ_NARROW_AVX2 void NarrowBlockAvx2(Xoshiro128PlusState& state, const double* source, float* destination,
-                                    uint32_t count)
+// One chunk of at most kLongChunk values.
+XQ_NARROW_AVX2 void NarrowChunkAvx2(Xoshiro128PlusState& state, const double* x, float* y, uint32_t n)
 {
     uint32_t draws[2 * kLongChunk];
-    for (uint32_t start = 0, n = 0; start < count; start += n) {
-        n = ChunkLength(count - start);
-        const double* x = source + start;
-        float* y = destination + start;
-        const Xoshiro128PlusState before = state;
-        DrawChunk(state, draws, n);
-        __m256i all = _mm256_set1_epi64x(-1);
-        uint32_t j = 0;
-        for (; j + 4 <= n; j += 4) {
-            _mm_storeu_ps(y + j, Narrow4Avx2(x + j, draws + 2 * j, all));
-        }
-        FinishChunk(state, before, x, y, draws, j, n, _mm256_movemask_pd(_mm256_castsi256_pd(all)) == 15);
+    const Xoshiro128PlusState before = state;
+    DrawChunk(state, draws, n);
+    __m256i all = _mm256_set1_epi64x(-1);
+    uint32_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        _mm_storeu_ps(y + j, Narrow4Avx2(x + j, draws + 2 * j, all));
     }
+    FinishChunk(state, before, x, y, draws, j, n, _mm256_movemask_pd(_mm256_castsi256_pd(all)) == 15);
 }
 
 // A chunk's draws come first, as if every value drew, lanes of the generator side by side; then the
 // arithmetic runs four wide. A chunk with a value that draws nothing is redone one value at a time.
-void NarrowBlockBaseline(Xoshiro128PlusState& state, const double* source, float* destination, uint32_t count)
+void NarrowChunkBaseline(Xoshiro128PlusState& state, const double* x, float* y, uint32_t n)
 {
     uint32_t draws[2 * kLongChunk];
-    for (uint32_t start = 0, n = 0; start < count; start += n) {
-        n = ChunkLength(count - start);
-        const double* x = source + start;
-        float* y = destination + start;
-        const Xoshiro128PlusState before = state;
-        DrawChunk(state, draws, n);
-        L4 all = {-1, -1, -1, -1};
-        uint32_t j = 0;
-        for (; j + 4 <= n; j += 4) {
-            const F4 r = Narrow4(x + j, draws + 2 * j, all);
-            std::memcpy(y + j, &r, sizeof(r));
+    const Xoshiro128PlusState before = state;
+    DrawChunk(state, draws, n);
+    L4 all = {-1, -1, -1, -1};
+    uint32_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        const F4 r = Narrow4(x + j, draws + 2 * j, all);
+        std::memcpy(y + j, &r, sizeof(r));
+    }
+    FinishChunk(state, before, x, y, draws, j, n, (all[0] & all[1] & all[2] & all[3]) != 0);
+}
+
+// The runs one after another in chunks as one run would take them; a chunk that spans the end of a
+// run is gathered and scattered, so that the runs' ends cost no short chunks of their own.
+void NarrowRuns(Xoshiro128PlusState& state, const double* const* sources, float* const* destinations,
+                uint32_t runs, uint32_t count, bool wide)
+{
+    const uint64_t total = static_cast<uint64_t>(runs) * count;
+    for (uint64_t start = 0, n = 0; start < total; start += n) {
+        n = ChunkLength(static_cast<uint32_t>(total - start < kLongChunk ? total - start : kLongChunk));
+        const auto run = static_cast<uint32_t>(start / count);
+        const auto at = static_cast<uint32_t>(start % count);
+        const auto chunk = static_cast<uint32_t>(n);
+        if (at + chunk <= count) {
+            wide ? NarrowChunkAvx2(state, sources[run] + at, destinations[run] + at, chunk)
+                 : NarrowChunkBaseline(state, sources[run] + at, destinations[run] + at, chunk);
+            continue;
         }
-        FinishChunk(state, before, x, y, draws, j, n, (all[0] & all[1] & all[2] & all[3]) != 0);
+        double x[kLongChunk];
+        float y[kLongChunk];
+        for (uint32_t j = 0, r = run, i = at; j < chunk; j += count - i, ++r, i = 0) {
+            std::memcpy(x + j, sources[r] + i,
+                        sizeof(double) * (chunk - j < count - i ? chunk - j : count - i));
+        }
+        wide ? NarrowChunkAvx2(state, x, y, chunk) : NarrowChunkBaseline(state, x, y, chunk);
+        for (uint32_t j = 0, r = run, i = at; j < chunk; j += count - i, ++r, i = 0) {
+            std::memcpy(destinations[r] + i, y + j,
+                        sizeof(float) * (chunk - j < count - i ? chunk - j : count - i));
+        }
     }
 }
 
@@ -460,11 +482,13 @@ void NarrowBlockBaseline(Xoshiro128PlusState& state, const double* source, float
 void DitheredNarrowBlock(Xoshiro128PlusState& state, const double* source, float* destination, uint32_t count,
                          XqPlatform::Vector::Kernels kernels)
 {
-    if (XqPlatform::Vector::UsesAvx2(kernels)) {
-        NarrowBlockAvx2(state, source, destination, count);
-    } else {
-        NarrowBlockBaseline(state, source, destination, count);
-    }
+    NarrowRuns(state, &source, &destination, 1, count, XqPlatform::Vector::UsesAvx2(kernels));
+}
+
+void DitheredNarrowRuns(Xoshiro128PlusState& state, const double* const* sources, float* const* destinations,
+                        uint32_t runs, uint32_t count, XqPlatform::Vector::Kernels kernels)
+{
+    NarrowRuns(state, sources, destinations, runs, count, XqPlatform::Vector::UsesAvx2(kernels));
 }
 
 } // namespace Util

@@ -98,5 +98,11 @@ inline float DitheredNarrow(Xoshiro128PlusState& state, double x)
 // baseline build.
 void DitheredNarrowBlock(Xoshiro128PlusState& state, const double* source, float* destination, uint32_t count,
                          XqPlatform::Vector::Kernels kernels = XqPlatform::Vector::Kernels::Best);
+// DitheredNarrowBlock on `runs` runs of count values, run r from sources[r] to destinations[r],
+// one after another on one state: the same floats and state as the runs one by one, with a run's
+// end no slower than its middle.
+void DitheredNarrowRuns(Xoshiro128PlusState& state, const double* const* sources, float* const* destinations,
+                        uint32_t runs, uint32_t count,
+                        XqPlatform::Vector::Kernels kernels = XqPlatform::Vector::Kernels::Best);
 
 } // namespace Util

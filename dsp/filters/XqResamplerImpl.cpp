@@ -1013,9 +1013,8 @@ void XqResamplerImpl::Process(const float* const* inputs, float* const* outputs)
         // The first stage widens the input as it takes it.
         RunTwoStage(inputs, m_d.outputPointers.data());
     }
-    for (std::uint32_t c = 0; c < m_channels; ++c) {
-        Util::DitheredNarrowBlock(m_dither, m_d.outputScratch.Channel(c), outputs[c], outputFrames);
-    }
+    // The channels narrow one after another on one generator, as one run.
+    Util::DitheredNarrowRuns(m_dither, m_d.outputPointers.data(), outputs, m_channels, outputFrames, m_kernels);
 }
 
 } // namespace XqResampler

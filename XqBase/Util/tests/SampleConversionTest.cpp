@@ -252,6 +252,48 @@ TEST(DitheredNarrow, BlockSameAsPerSample)
         }
 }
 
+// Several runs on one state, in both builds, against the per-sample form over the runs in turn: run
+// lengths whose ends fall inside a chunk of the runs together, runs shorter than a chunk, and a
+// value that draws nothing in the chunk that spans two runs.
+TEST(DitheredNarrow, RunsSameAsPerSampleInTurn)
+{
+    std::mt19937_64 rng(6);
+    std::uniform_real_distribution<double> dist(-1.5, 1.5);
+    struct Case {
+        std::uint32_t runs, count, zeroAt;
+    };
+    const Case cases[] = {{2, 1114, ~0u}, {2, 1115, 1200}, {3, 700, 1399}, {2, 90, ~0u},
+                          {5, 3, 7},      {1, 1030, ~0u},  {2, 0, ~0u}};
+    for (const auto kernels : {XqPlatform::Vector::Kernels::Best, XqPlatform::Vector::Kernels::Baseline})
+        for (const Case& k : cases) {
+            std::vector<std::vector<double>> x(k.runs, std::vector<double>(k.count));
+            std::vector<std::vector<float>> y(k.runs, std::vector<float>(k.count + 1, 7.0f));
+            std::vector<const double*> sources;
+            std::vector<float*> destinations;
+            for (std::uint32_t r = 0; r < k.runs; ++r) {
+                for (std::uint32_t i = 0; i < k.count; ++i)
+                    x[r][i] = r * k.count + i == k.zeroAt ? 0.0 : dist(rng);
+                sources.push_back(x[r].data());
+                destinations.push_back(y[r].data());
+            }
+            Util::Xoshiro128PlusState runs{5, 6, 7, 8}, single = runs;
+            Util::DitheredNarrowRuns(runs, sources.data(), destinations.data(), k.runs, k.count, kernels);
+            for (std::uint32_t r = 0; r < k.runs; ++r) {
+                for (std::uint32_t i = 0; i < k.count; ++i) {
+                    const float expected = Util::DitheredNarrow(single, x[r][i]);
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(y[r][i]), std::bit_cast<std::uint32_t>(expected))
+                        << k.runs << "x" << k.count << " run " << r << " value " << i
+                        << (kernels == XqPlatform::Vector::Kernels::Baseline ? " baseline" : "");
+                }
+                EXPECT_EQ(y[r][k.count], 7.0f);
+            }
+            EXPECT_EQ(runs.s0, single.s0);
+            EXPECT_EQ(runs.s1, single.s1);
+            EXPECT_EQ(runs.s2, single.s2);
+            EXPECT_EQ(runs.s3, single.s3);
+        }
+}
+
 TEST(InterleavedFrameBuffer, CompactsThenGrows)
 {
     Util::InterleavedFrameBuffer fb;
