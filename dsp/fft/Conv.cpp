@@ -296,10 +296,9 @@ template <typename T> void Conv<T>::UsePairedHistories(bool paired)
 }
 
 template <typename T>
-template <typename In>
-void Conv<T>::ProcessPair(const In* const* input, std::uint32_t numFrames, T* const* const* outputs,
-                          std::uint32_t outputOffset, std::uint32_t c, std::uint32_t count,
-                          bool separateTables)
+template <typename In, typename Out>
+void Conv<T>::ProcessPair(const In* const* input, std::uint32_t numFrames, std::uint32_t c,
+                          std::uint32_t count, const Out& out)
 {
     const std::uint32_t n = m_fftSize;
     const std::uint32_t keep = n - m_hop;
@@ -317,13 +316,41 @@ void Conv<T>::ProcessPair(const In* const* input, std::uint32_t numFrames, T* co
             // more: fewer buffers in the cache.
             T* time = filter + 1 == count ? m_pairSpectrum.data() : m_pairTime.data();
             m_complexFft->InverseUnscaled(AsComplex<T>(m_pairProduct.data()), AsComplex(time));
-            T* re = separateTables ? outputs[filter][c] : outputs[0][c + filter * m_numChannels];
-            T* im = separateTables ? outputs[filter][c + 1] : outputs[0][c + 1 + filter * m_numChannels];
-            Deinterleave(wide, time + 2 * static_cast<std::size_t>(keep), re + outputOffset + start,
-                         im + outputOffset + start, m);
+            out(filter, start, time + 2 * static_cast<std::size_t>(keep), m);
         }
         std::memmove(history, history + 2 * static_cast<std::size_t>(m), sizeof(T) * 2 * keep);
     }
+}
+
+template <typename T>
+template <typename In>
+bool Conv<T>::RunPairs(const In* const* input, std::uint32_t numFrames, PairSink sink, void* context)
+{
+    if (!m_fft || m_filters.empty() || m_histories.size() < m_numChannels || m_numChannels % 2 != 0 ||
+        !m_complexFft || !m_complexFft->IsValid()) {
+        return false;
+    }
+    UsePairedHistories(true);
+    for (std::uint32_t c = 0; c < m_numChannels; c += 2) {
+        ProcessPair(input, numFrames, c, 1,
+                    [&](std::uint32_t, std::uint32_t start, const T* pair, std::uint32_t m) {
+                        sink(context, c, start, pair, m);
+                    });
+    }
+    return true;
+}
+
+template <typename T>
+bool Conv<T>::ProcessPairs(const T* const* input, std::uint32_t numFrames, PairSink sink, void* context)
+{
+    return RunPairs(input, numFrames, sink, context);
+}
+
+template <typename T>
+bool Conv<T>::ProcessPairs(const float* const* input, std::uint32_t numFrames, PairSink sink,
+                           void* context) requires std::is_same_v<T, double>
+{
+    return RunPairs(input, numFrames, sink, context);
 }
 
 template <typename T> void Conv<T>::Hop(std::uint32_t filter, std::uint32_t m, bool fromInputSpectrum, T* out)
@@ -366,8 +393,15 @@ void Conv<T>::Run(const In* const* input, std::uint32_t numFrames, T* const* con
     const bool paired = mode != 1 && mode != 3 && m_complexFft && m_complexFft->IsValid();
     UsePairedHistories(paired);
     std::uint32_t c = 0;
+    const bool wide = XqPlatform::Vector::UsesAvx2(m_kernels);
     for (; paired && c + 2 <= m_numChannels; c += 2) {
-        ProcessPair(input, numFrames, outputs, outputOffset, c, mode == 0 ? 1 : numFilters, separateTables);
+        ProcessPair(input, numFrames, c, mode == 0 ? 1 : numFilters,
+                    [&](std::uint32_t filter, std::uint32_t start, const T* pair, std::uint32_t m) {
+                        T* re = separateTables ? outputs[filter][c] : outputs[0][c + filter * m_numChannels];
+                        T* im = separateTables ? outputs[filter][c + 1]
+                                               : outputs[0][c + 1 + filter * m_numChannels];
+                        Deinterleave(wide, pair, re + outputOffset + start, im + outputOffset + start, m);
+                    });
     }
     for (; c < m_numChannels; ++c) {
         T* history = m_histories[c].data();

@@ -40,6 +40,17 @@ public:
                  std::uint32_t outputOffset, int mode, bool separateTables)
         requires std::is_same_v<T, double>;
 
+    // Mode 0 on channels in pairs through the complex transform, each hop's results handed on instead
+    // of written: sink(context, c, start, pair, m) for channels c and c + 1 (c even) and frames
+    // start to start + m of the block, pair holding m complex values whose real parts are channel
+    // c's and imaginary parts channel c + 1's, valid during the call. False, and nothing done, where
+    // the channels do not pair (an odd count, no complex transform).
+    using PairSink = void (*)(void* context, std::uint32_t c, std::uint32_t start, const T* pair,
+                              std::uint32_t m);
+    bool ProcessPairs(const T* const* input, std::uint32_t numFrames, PairSink sink, void* context);
+    bool ProcessPairs(const float* const* input, std::uint32_t numFrames, PairSink sink,
+                      void* context) requires std::is_same_v<T, double>;
+
     std::uint32_t GetFFTSize() const { return m_fftSize; }
     std::uint32_t GetHop() const { return m_hop; }
     std::uint32_t GetNumChannels() const { return m_numChannels; }
@@ -54,10 +65,13 @@ private:
     template <typename In>
     void Run(const In* const* input, std::uint32_t numFrames, T* const* const* outputs, std::uint32_t outputOffset,
              int mode, bool separateTables);
-    // Channels c and c + 1 through the complex transform, for every filter of the mode.
+    // Channels c and c + 1 through the complex transform, for every filter of the mode; each hop's
+    // result of filter j goes to out(j, start, pair, m).
+    template <typename In, typename Out>
+    void ProcessPair(const In* const* input, std::uint32_t numFrames, std::uint32_t c, std::uint32_t count,
+                     const Out& out);
     template <typename In>
-    void ProcessPair(const In* const* input, std::uint32_t numFrames, T* const* const* outputs,
-                     std::uint32_t outputOffset, std::uint32_t c, std::uint32_t count, bool separateTables);
+    bool RunPairs(const In* const* input, std::uint32_t numFrames, PairSink sink, void* context);
     // Moves the channels' histories to the layout the next Process reads (pairs or one by one).
     void UsePairedHistories(bool paired);
 

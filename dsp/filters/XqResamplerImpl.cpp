@@ -203,6 +203,110 @@ __attribute__((always_inline)) inline void InterleaveScaled(const double* dense,
     }
 }
 
+// InterleaveScaled with the dense phase from one part of the convolver's complex pairs: the real
+// parts (part 0) or the imaginary ones (part 1).
+template <typename In>
+__attribute__((always_inline)) inline void
+InterleavePartScaled(const double* pair, std::uint32_t part, const In* delayed, double gain,
+                     std::uint32_t densePhase, double* dst, std::uint32_t n)
+{
+    using detail::V4;
+    std::uint32_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        const V4 a = XQ_V4_LOAD(pair + 2 * j);
+        const V4 b = XQ_V4_LOAD(pair + 2 * j + 4);
+        const V4 d =
+            part == 0 ? __builtin_shufflevector(a, b, 0, 2, 4, 6) : __builtin_shufflevector(a, b, 1, 3, 5, 7);
+        const V4 s = Load4(delayed + j) * gain;
+        const V4 e = densePhase == 0 ? d : s;
+        const V4 o = densePhase == 0 ? s : d;
+        XQ_V4_STORE(dst + 2 * j, __builtin_shufflevector(e, o, 0, 4, 1, 5));
+        XQ_V4_STORE(dst + 2 * j + 4, __builtin_shufflevector(e, o, 2, 6, 3, 7));
+    }
+    for (; j < n; ++j) {
+        dst[2 * j + densePhase] = pair[2 * j + part];
+        dst[2 * j + 1 - densePhase] = gain * static_cast<double>(delayed[j]);
+    }
+}
+
+// The line keeps the last `delay` frames of the line and the block's n input frames.
+template <typename In> void KeepDelayed(double* line, const In* input, std::uint32_t delay, std::uint32_t n)
+{
+    if (delay == 0) {
+        return;
+    }
+    if (n >= delay) {
+        std::copy_n(input + (n - delay), delay, line);
+    } else {
+        std::memmove(line, line + n, sizeof(double) * (delay - n));
+        std::copy_n(input, n, line + (delay - n));
+    }
+}
+
+// Frames start to start + m of the doubled block of both channels of a pair, straight from the
+// convolver's complex results and the input delayed by `delay` frames, whose first frames the lines
+// hold (KeepDelayed moves them on once the block is done).
+template <typename In>
+__attribute__((always_inline)) inline void
+InterleavePairDelayedBody(const double* pair, double* const* lines, const In* const* inputs,
+                          std::uint32_t delay, double gain, std::uint32_t densePhase, double* const* dst,
+                          std::uint32_t start, std::uint32_t m)
+{
+    const std::uint32_t fromLine = start >= delay ? 0 : std::min(delay - start, m);
+    for (std::uint32_t part = 0; part < 2; ++part) {
+        double* out = dst[part] + 2 * static_cast<std::size_t>(start);
+        if (fromLine != 0) {
+            InterleavePartScaled(pair, part, static_cast<const double*>(lines[part] + start), gain,
+                                 densePhase, out, fromLine);
+        }
+        if (fromLine != m) {
+            InterleavePartScaled(pair + 2 * static_cast<std::size_t>(fromLine), part,
+                                 inputs[part] + (start + fromLine - delay), gain, densePhase,
+                                 out + 2 * static_cast<std::size_t>(fromLine), m - fromLine);
+        }
+    }
+}
+
+template <typename In>
+XQ_RESAMPLER_WIDE void InterleavePairDelayedWide(const double* pair, double* const* lines,
+                                                 const In* const* inputs, std::uint32_t delay, double gain,
+                                                 std::uint32_t densePhase, double* const* dst,
+                                                 std::uint32_t start, std::uint32_t m)
+{
+    InterleavePairDelayedBody(pair, lines, inputs, delay, gain, densePhase, dst, start, m);
+}
+
+template <typename In>
+void InterleavePairDelayedBaseline(const double* pair, double* const* lines, const In* const* inputs,
+                                   std::uint32_t delay, double gain, std::uint32_t densePhase,
+                                   double* const* dst, std::uint32_t start, std::uint32_t m)
+{
+    InterleavePairDelayedBody(pair, lines, inputs, delay, gain, densePhase, dst, start, m);
+}
+
+// What the convolver's hops of a block hand on for each pair of channels.
+template <typename In> struct DelayedPairs {
+    const In* const* inputs;
+    double* const* lines;
+    double* const* dst;
+    std::uint32_t delay;
+    double gain;
+    std::uint32_t densePhase;
+    XqPlatform::Vector::Kernels kernels;
+
+    static void Take(void* context, std::uint32_t c, std::uint32_t start, const double* pair, std::uint32_t m)
+    {
+        const auto& p = *static_cast<const DelayedPairs*>(context);
+        if (XqPlatform::Vector::UsesAvx2(p.kernels)) {
+            InterleavePairDelayedWide(pair, p.lines + c, p.inputs + c, p.delay, p.gain, p.densePhase,
+                                      p.dst + c, start, m);
+        } else {
+            InterleavePairDelayedBaseline(pair, p.lines + c, p.inputs + c, p.delay, p.gain, p.densePhase,
+                                          p.dst + c, start, m);
+        }
+    }
+};
+
 // The doubled block from the convolver's phase and the input delayed by `delay` frames, whose first
 // frames the line holds; the line then keeps the last `delay` frames of the line and the input.
 template <typename In>
@@ -215,15 +319,7 @@ __attribute__((always_inline)) inline void InterleaveDelayedBody(const double* d
     InterleaveScaled(dense, static_cast<const double*>(line), gain, densePhase, dst, fromLine);
     InterleaveScaled(dense + fromLine, input, gain, densePhase, dst + 2 * static_cast<std::size_t>(fromLine),
                      n - fromLine);
-    if (delay == 0) {
-        return;
-    }
-    if (n >= delay) {
-        std::copy_n(input + (n - delay), delay, line);
-    } else {
-        std::memmove(line, line + n, sizeof(double) * (delay - n));
-        std::copy_n(input, n, line + (delay - n));
-    }
+    KeepDelayed(line, input, delay, n);
 }
 
 template <typename In>
@@ -513,6 +609,8 @@ void XqResamplerImpl::BuildTwoStage(Design& d) const
     } else {
         d.firstStage->SetFilter(0, phases[1 - d.delayPhase].data(), 1, static_cast<std::uint32_t>(half));
         d.delayLine.Setup(m_channels, d.delayFrames);
+        d.delayLines.resize(m_channels);
+        d.doubledPointers.resize(m_channels);
     }
     d.firstStageBuffer.Setup(m_channels, 2 * m_blockSize);
     d.firstStagePhases.Setup(2 * m_channels, m_blockSize);
@@ -948,6 +1046,21 @@ template <typename In> void XqResamplerImpl::RunTwoStage(const In* const* inputs
         for (std::uint32_t c = 0; c < m_channels; ++c) {
             Interleave(tables[0][c], tables[1][c], doubled(c), m_blockSize);
         }
+    } else if (m_channels % 2 == 0 && [&] {
+                   // Each hop of the convolver goes straight into the doubled blocks of its pair of
+                   // channels.
+                   for (std::uint32_t c = 0; c < m_channels; ++c) {
+                       m_d.delayLines[c] = m_d.delayLine.Channel(c);
+                       m_d.doubledPointers[c] = doubled(c);
+                   }
+                   DelayedPairs<In> pairs{inputs,          m_d.delayLines.data(), m_d.doubledPointers.data(),
+                                          m_d.delayFrames, m_d.delayGain,         1 - m_d.delayPhase,
+                                          m_kernels};
+                   return m_d.firstStage->ProcessPairs(inputs, m_blockSize, &DelayedPairs<In>::Take, &pairs);
+               }()) {
+        for (std::uint32_t c = 0; c < m_channels; ++c) {
+            KeepDelayed(m_d.delayLines[c], inputs[c], m_d.delayFrames, m_blockSize);
+        }
     } else {
         const std::uint32_t dense = 1 - m_d.delayPhase;
         m_d.firstStage->Process(inputs, m_blockSize, tables + dense, 0, 0, true);
@@ -1014,7 +1127,8 @@ void XqResamplerImpl::Process(const float* const* inputs, float* const* outputs)
         RunTwoStage(inputs, m_d.outputPointers.data());
     }
     // The channels narrow one after another on one generator, as one run.
-    Util::DitheredNarrowRuns(m_dither, m_d.outputPointers.data(), outputs, m_channels, outputFrames, m_kernels);
+    Util::DitheredNarrowRuns(m_dither, m_d.outputPointers.data(), outputs, m_channels, outputFrames,
+                             m_kernels);
 }
 
 } // namespace XqResampler

@@ -106,6 +106,8 @@ private:
         std::uint32_t delayFrames = 0;
         double delayGain = 0.0;
         Frames delayLine; // per channel: the last delayFrames input frames
+        std::vector<double*> delayLines;      // the channels of delayLine
+        std::vector<double*> doubledPointers; // per channel, where a call's doubled block goes
         std::unique_ptr<XqResamplerImpl> secondStage;
         Frames firstStageBuffer;
         std::vector<double*> firstStagePointers;

@@ -283,6 +283,78 @@ TEST(ResamplerQuality, AgainstLibsoxrAndLibsamplerate)
     }
 }
 
+// Channels in pairs take the convolver's complex results straight into the doubled blocks: four
+// channels, each its own tone, come out of 44.1 -> 48 kHz (q0.7, fixed input, the capture's 1024-frame
+// blocks) each as clean as one channel alone, in both builds of the kernels, by numpy's fit.
+TEST(ResamplerQuality, ChannelsInPairsConvertEachItsOwnToneCleanly)
+{
+    const double freqs[] = {997.0, 3001.0, 211.0, 12007.0};
+    constexpr std::uint32_t kChannels = 4;
+    XqTest::TempFolder folder;
+    std::string manifest = "[";
+    int files = 0;
+    for (const Kernels kernels : {Kernels::Best, Kernels::Baseline}) {
+        ResamplerEngine* e = nullptr;
+        ResamplerEngine::Create(0, &e, 44100, 48000, kChannels, FixedInput, 1024, ComputeFilterParams(0.7f));
+        ASSERT_NE(e, nullptr);
+        static_cast<XqResamplerImpl*>(e)->SetKernels(kernels);
+        std::vector<std::vector<float>> x(kChannels), ib(kChannels, std::vector<float>(1024)),
+            ob(kChannels, std::vector<float>(e->GetMaxFrameCount())), y(kChannels);
+        std::vector<const float*> ip;
+        std::vector<float*> op;
+        for (std::uint32_t c = 0; c < kChannels; ++c) {
+            x[c] = Tones(44100, {freqs[c]}, 0.5 - 0.1 * c, 2.0);
+            ip.push_back(ib[c].data());
+            op.push_back(ob[c].data());
+        }
+        for (std::size_t t = 0; t < x[0].size(); t += 1024) {
+            for (std::uint32_t c = 0; c < kChannels; ++c) {
+                for (std::uint32_t j = 0; j < 1024; ++j) {
+                    ib[c][j] = t + j < x[c].size() ? x[c][t + j] : 0.0f;
+                }
+            }
+            const std::uint32_t n = e->GetBlockFrameCount(0);
+            e->Process(ip.data(), op.data());
+            for (std::uint32_t c = 0; c < kChannels; ++c) {
+                y[c].insert(y[c].end(), ob[c].begin(), ob[c].begin() + n);
+            }
+        }
+        for (std::uint32_t c = 0; c < kChannels; ++c) {
+            y[c].erase(y[c].begin(), y[c].begin() + e->GetLatency());
+            const std::string path = folder.Join(std::to_string(files++) + ".f32");
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(y[c].data()),
+                       static_cast<std::streamsize>(y[c].size() * sizeof(float)));
+            manifest += (files > 1 ? "," : "") + std::string("{\"file\":\"") + path +
+                        "\",\"rate\":48000,\"kind\":\"sine\",\"freqs\":" + Json({freqs[c]}) +
+                        ",\"amplitude\":0.5,\"skip\":12000}";
+        }
+        ResamplerEngine::Destroy(e);
+    }
+    manifest += "]";
+    const XqTest::PythonResult r =
+        XqTest::RunPythonFile(std::string(XqTest::TestDir()) + "/resampler_quality.py", {}, manifest);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string s = r.out;
+    for (char& ch : s) {
+        if (ch == '[' || ch == ']' || ch == ',') {
+            ch = ' ';
+        }
+    }
+    std::istringstream in(s);
+    std::vector<double> snr;
+    for (double v; in >> v;) {
+        snr.push_back(v);
+    }
+    ASSERT_EQ(snr.size(), static_cast<std::size_t>(files));
+    for (std::size_t i = 0; i < snr.size(); ++i) {
+        std::printf("channel %zu%s sine SNR %.1f dB\n", i % kChannels, i >= kChannels ? " baseline" : "",
+                    snr[i]);
+        // One channel alone reaches about 148 dB here.
+        EXPECT_GT(snr[i], 140.0) << "channel " << i % kChannels << (i >= kChannels ? " baseline" : "");
+    }
+}
+
 } // namespace
 
 } // namespace ResamplerQualityTests
