@@ -187,74 +187,126 @@ __attribute__((always_inline)) inline void Single(const PolyphaseRun& run, std::
     }
 }
 
+// Outputs o and o + 1 over one window where the first advances by less than the pairs' shifts,
+// else output o alone; returns how many it made and moves p and ph past them.
+__attribute__((always_inline)) inline std::uint32_t
+PairStep(const PolyphaseRun& run, double* const* outputs, std::uint32_t o, std::int64_t& p, std::uint32_t& ph)
+{
+    const std::size_t stride = run.stride;
+    const std::uint32_t W = run.pairWidth;
+    const std::size_t copies = static_cast<std::size_t>(run.pairShifts) * W;
+    const std::uint32_t shift = run.advance[ph];
+    const std::uint32_t next = run.nextPhase[ph];
+    if (shift >= run.pairShifts) {
+        Single(run, p, ph, outputs, o);
+        p += shift;
+        ph = next;
+        return 1;
+    }
+    const double* ca = run.pairTable + run.phaseRow[ph] * copies;
+    const double* cb = run.pairTable + run.phaseRow[next] * copies + static_cast<std::size_t>(shift) * W;
+    const double* x = run.history + p;
+    std::uint32_t c = 0;
+    for (; c + 2 <= run.channels; c += 2) {
+        PairDot2(x + c * stride, x + (c + 1) * stride, ca, cb, W, outputs[c] + o, outputs[c + 1] + o);
+    }
+    for (; c < run.channels; ++c) {
+        double y[2];
+        PairDot1(x + c * stride, ca, cb, W, y);
+        outputs[c][o] = y[0];
+        outputs[c][o + 1] = y[1];
+    }
+    p += shift + run.advance[next];
+    ph = run.nextPhase[next];
+    return 2;
+}
+
+// Outputs o to end as the pairs take them, the windows known to fit.
+__attribute__((always_inline)) inline void Pairs(const PolyphaseRun& run, double* const* outputs,
+                                                 std::uint32_t o, std::uint32_t end, std::int64_t& p,
+                                                 std::uint32_t& ph)
+{
+    while (o + 2 <= end) {
+        o += PairStep(run, outputs, o, p, ph);
+    }
+    if (o < end) {
+        Single(run, p, ph, outputs, o);
+        p += run.advance[ph];
+        ph = run.nextPhase[ph];
+    }
+}
+
+// Of two periods from output o on, the first `count` outputs (an even number up to the period)
+// beside those a period later, each row's loads serving four windows; p and ph become those of
+// output o + count.
+__attribute__((always_inline)) inline void Periods(const PolyphaseRun& run, double* const* outputs,
+                                                   std::uint32_t o, std::uint32_t count, std::int64_t& p,
+                                                   std::uint32_t& ph)
+{
+    const std::size_t stride = run.stride;
+    const std::uint32_t W = run.pairWidth;
+    const std::size_t copies = static_cast<std::size_t>(run.pairShifts) * W;
+    const std::uint32_t period = run.period;
+    const std::int64_t M = run.periodAdvance;
+    for (std::uint32_t i = 0; i < count; i += 2) {
+        const std::uint32_t shift = run.advance[ph];
+        const std::uint32_t next = run.nextPhase[ph];
+        const double* ca = run.pairTable + run.phaseRow[ph] * copies;
+        const double* cb = run.pairTable + run.phaseRow[next] * copies + static_cast<std::size_t>(shift) * W;
+        const double* x0 = run.history + p;
+        const double* x1 = x0 + stride;
+        PairDot2Twice(x0, x1, x0 + M, x1 + M, ca, cb, W, outputs[0] + o + i, outputs[1] + o + i,
+                      outputs[0] + o + period + i, outputs[1] + o + period + i);
+        p += shift + run.advance[next];
+        ph = run.nextPhase[next];
+    }
+}
+
 __attribute__((always_inline)) inline std::uint32_t Run(const PolyphaseRun& run, double* const* outputs,
                                                         std::uint32_t maxOutputs, bool untilFull,
                                                         std::int64_t fill, std::int64_t& position,
                                                         std::uint32_t& phase)
 {
     const std::uint32_t T = run.taps;
-    const std::size_t stride = run.stride;
     std::int64_t p = position;
     std::uint32_t ph = phase;
     std::uint32_t o = 0;
     if (run.pairTable != nullptr && run.period != 0 && run.channels == 2) {
         // Two periods at a time: the pairs of the first and those a period later meet the same rows.
-        const std::uint32_t W = run.pairWidth;
-        const std::size_t copies = static_cast<std::size_t>(run.pairShifts) * W;
         const std::uint32_t period = run.period;
         const std::int64_t M = run.periodAdvance;
         while (o + 2 * period <= maxOutputs && (!untilFull || p + 2 * M + T <= fill)) {
-            std::int64_t q = p;
-            std::uint32_t h = ph;
-            for (std::uint32_t i = 0; i < period; i += 2) {
-                const std::uint32_t shift = run.advance[h];
-                const std::uint32_t next = run.nextPhase[h];
-                const double* ca = run.pairTable + run.phaseRow[h] * copies;
-                const double* cb =
-                    run.pairTable + run.phaseRow[next] * copies + static_cast<std::size_t>(shift) * W;
-                const double* x0 = run.history + q;
-                const double* x1 = x0 + stride;
-                PairDot2Twice(x0, x1, x0 + M, x1 + M, ca, cb, W, outputs[0] + o + i, outputs[1] + o + i,
-                              outputs[0] + o + period + i, outputs[1] + o + period + i);
-                q += shift + run.advance[next];
-                h = run.nextPhase[next];
-            }
+            Periods(run, outputs, o, period, p, ph);
             o += 2 * period;
-            p += 2 * M;
+            p += M;
+        }
+        // The call's last outputs, fewer than two periods: as many of the first period's as there
+        // are beyond the period go beside those, and the rest pair one window at a time.
+        std::uint32_t left = 0;
+        std::int64_t q = p;
+        std::uint32_t h = ph;
+        for (; left < 2 * period && o + left < maxOutputs && (!untilFull || q + T <= fill); ++left) {
+            q += run.advance[h];
+            h = run.nextPhase[h];
+        }
+        if (left > period + 1) {
+            const std::uint32_t both = (left - period) / 2 * 2;
+            q = p;
+            h = ph;
+            Periods(run, outputs, o, both, q, h);
+            std::int64_t after = q + M;
+            std::uint32_t afterPhase = h;
+            Pairs(run, outputs, o + both, o + period, q, h);
+            Pairs(run, outputs, o + period + both, o + left, after, afterPhase);
+            o += left;
+            p = after;
+            ph = afterPhase;
         }
     }
     if (run.pairTable != nullptr) {
-        const std::uint32_t W = run.pairWidth;
-        const std::size_t copies = static_cast<std::size_t>(run.pairShifts) * W;
-        while (o + 2 <= maxOutputs) {
-            const std::uint32_t shift = run.advance[ph];
-            const std::uint32_t next = run.nextPhase[ph];
-            if (untilFull && p + shift + T > fill) {
-                break;
-            }
-            if (shift >= run.pairShifts) {
-                Single(run, p, ph, outputs, o);
-                ++o;
-                p += shift;
-                ph = next;
-                continue;
-            }
-            const double* ca = run.pairTable + run.phaseRow[ph] * copies;
-            const double* cb = run.pairTable + run.phaseRow[next] * copies + static_cast<std::size_t>(shift) * W;
-            const double* x = run.history + p;
-            std::uint32_t c = 0;
-            for (; c + 2 <= run.channels; c += 2) {
-                PairDot2(x + c * stride, x + (c + 1) * stride, ca, cb, W, outputs[c] + o, outputs[c + 1] + o);
-            }
-            for (; c < run.channels; ++c) {
-                double y[2];
-                PairDot1(x + c * stride, ca, cb, W, y);
-                outputs[c][o] = y[0];
-                outputs[c][o + 1] = y[1];
-            }
-            o += 2;
-            p += shift + run.advance[next];
-            ph = run.nextPhase[next];
+        // The second output's window fits where the first's advance does.
+        while (o + 2 <= maxOutputs && (!untilFull || p + run.advance[ph] + T <= fill)) {
+            o += PairStep(run, outputs, o, p, ph);
         }
     }
     while (o < maxOutputs && (!untilFull || p + T <= fill)) {
