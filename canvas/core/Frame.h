@@ -327,7 +327,7 @@ public:
     void Update() { ProcessUpdate(true); }
     void SetBackgroundColor(XqCore::Private::checked_value<std::uint32_t> argb) { m_backgroundColor = argb; }
     void SetBackgroundImage(std::shared_ptr<DIBits> image) { m_backgroundImage = std::move(image); }
-    void SetNeedsGlassLayout() { m_needsGlassLayout = true; }
+    void SetNeedsGlassLayout();
     bool NeedsGlassLayout() const { return m_needsGlassLayout; }
     // The animator step, the design editor's update and the deferred layout of hosted views.
     void Tick();
