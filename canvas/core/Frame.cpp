@@ -543,7 +543,8 @@ void Frame::InvalidateRect(Window* window, const Rect& rect, bool updateNow)
     const Rect n = ClipTo(rect, m_frameRect);
     if (n.IsEmpty())
         return;
-    if (m_canvas)
+    // What a hidden window invalidates is painted when it shows again, without the master update.
+    if (m_canvas && !(m_host && m_host->IsHidingFrame()))
         m_canvas->WakeMasterUpdate();
     if (n == m_frameRect) {
         m_dirty.assign(1, n);
@@ -587,7 +588,7 @@ void Frame::InvalidateLayers(const Rect& rect)
     const Rect n = ClipTo(rect, m_frameRect);
     if (n.IsEmpty())
         return;
-    if (m_canvas)
+    if (m_canvas && !(m_host && m_host->IsHidingFrame()))
         m_canvas->WakeMasterUpdate();
     for (Rect& e : m_layerDirty)
         if (Touches(e, n) && Area(e.Union(n)) < 2 * (Area(e) + Area(n))) {
@@ -612,7 +613,7 @@ void Frame::InvalidateLayers(const std::vector<Rect>& pieces)
         m_layerDirty.push_back(n);
         added = true;
     }
-    if (added && m_canvas)
+    if (added && m_canvas && !(m_host && m_host->IsHidingFrame()))
         m_canvas->WakeMasterUpdate();
     if (added && IsAttached() && m_host)
         m_host->RequestUpdate();

@@ -100,6 +100,9 @@ public:
     // The frame starts over after attachment; an outstanding update request is forgotten.
     virtual void ResetPendingUpdate() {}
     virtual void DidInvalidate(const Rect&) {}
+    // Known to show nothing of the frame now (hidden by whatever holds it, or wholly covered):
+    // what is invalidated meanwhile waits for the window to show again.
+    virtual bool IsHidingFrame() const { return false; }
     // Control, Shift and Alt as held now (ModifierBit values).
     virtual unsigned GetHeldModifiers() const { return 0; }
     virtual bool IsCapsLockOn() const { return false; }
