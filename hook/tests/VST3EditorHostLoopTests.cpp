@@ -297,6 +297,22 @@ TEST_F(VST3EditorHostLoopThreaded, ASettledEditorWakesTheHostsLoopOnlyForTheInst
     ASSERT_EQ(Xdotool("mousemove 1200 620"), 0);
     ASSERT_TRUE(Settles(damage)) << "drawing after the pointer left";
     EXPECT_LE(callsOverTwoSeconds(), 2 * 15) << "settled again after the pointer left";
+
+    // Music plays while the host hides the editor's window (as hosts do when the user closes it):
+    // the idle round takes the meters' results, and nothing else wakes the loop; shown again, the
+    // editor draws the music.
+    StartProcessing();
+    {
+        RealTimeFeed feed(m_first.processor, RealTimeFeed::PinkNoiseAndTone());
+        EXPECT_GE(DrawnDuring(damage, 1000), 3) << "with music";
+        xcb_unmap_window(peer, parent);
+        xcb_flush(peer);
+        callsOverTwoSeconds();
+        EXPECT_LE(callsOverTwoSeconds(), 2 * 15) << "hidden while music plays";
+        xcb_map_window(peer, parent);
+        xcb_flush(peer);
+        EXPECT_GE(DrawnDuring(damage, 2000), 3) << "shown again: " << Screenshot("shown-again.png", 800, 600);
+    }
     ASSERT_EQ(view->removed(), Vst3::kResultOk);
     view->release();
 }
