@@ -148,6 +148,49 @@ __attribute__((always_inline)) inline void PairDot2Twice(const double* xa0, cons
     std::memcpy(yb1, reinterpret_cast<const double*>(&second) + 2, 2 * sizeof(double));
 }
 
+// PairDot2Twice's products over every other 4-tap block, k = first, first + 8, ... below n, added
+// into s: window a's channel 0 and 1 with ca, then with cb, then window b's likewise.
+__attribute__((always_inline)) inline void EveryOtherBlock(const double* xa0, const double* xa1,
+                                                           const double* xb0, const double* xb1,
+                                                           const double* ca, const double* cb,
+                                                           std::uint32_t first, std::uint32_t n, V4 (&s)[8])
+{
+    for (std::uint32_t k = first; k < n; k += 8) {
+        const V4 p = XQ_V4_LOAD(ca + k);
+        const V4 q = XQ_V4_LOAD(cb + k);
+        const V4 u0 = XQ_V4_LOAD(xa0 + k);
+        const V4 u1 = XQ_V4_LOAD(xa1 + k);
+        s[0] += u0 * p;
+        s[1] += u1 * p;
+        s[2] += u0 * q;
+        s[3] += u1 * q;
+        const V4 v0 = XQ_V4_LOAD(xb0 + k);
+        const V4 v1 = XQ_V4_LOAD(xb1 + k);
+        s[4] += v0 * p;
+        s[5] += v1 * p;
+        s[6] += v0 * q;
+        s[7] += v1 * q;
+    }
+}
+
+// PairDot2Twice with PairDot2's own results at each window (its even and odd blocks summed apart):
+// for outputs that would otherwise pair one window at a time, with the same bits.
+__attribute__((always_inline)) inline void PairDot2AtTwo(const double* xa0, const double* xa1,
+                                                         const double* xb0, const double* xb1,
+                                                         const double* ca, const double* cb, std::uint32_t n,
+                                                         double* ya0, double* ya1, double* yb0, double* yb1)
+{
+    V4 even[8] = {}, odd[8] = {};
+    EveryOtherBlock(xa0, xa1, xb0, xb1, ca, cb, 0, n, even);
+    EveryOtherBlock(xa0, xa1, xb0, xb1, ca, cb, 4, n, odd);
+    const V4 first = XQ_V4_SUM4(even[0] + odd[0], even[2] + odd[2], even[1] + odd[1], even[3] + odd[3]);
+    const V4 second = XQ_V4_SUM4(even[4] + odd[4], even[6] + odd[6], even[5] + odd[5], even[7] + odd[7]);
+    std::memcpy(ya0, &first, 2 * sizeof(double));
+    std::memcpy(ya1, reinterpret_cast<const double*>(&first) + 2, 2 * sizeof(double));
+    std::memcpy(yb0, &second, 2 * sizeof(double));
+    std::memcpy(yb1, reinterpret_cast<const double*>(&second) + 2, 2 * sizeof(double));
+}
+
 __attribute__((always_inline)) inline void PairDot1(const double* x, const double* ca, const double* cb,
                                                     std::uint32_t n, double* y)
 {
@@ -238,7 +281,8 @@ __attribute__((always_inline)) inline void Pairs(const PolyphaseRun& run, double
 
 // Of two periods from output o on, the first `count` outputs (an even number up to the period)
 // beside those a period later, each row's loads serving four windows; p and ph become those of
-// output o + count.
+// output o + count. AsPairs: each output with the bits PairStep gives it.
+template <bool AsPairs>
 __attribute__((always_inline)) inline void Periods(const PolyphaseRun& run, double* const* outputs,
                                                    std::uint32_t o, std::uint32_t count, std::int64_t& p,
                                                    std::uint32_t& ph)
@@ -255,8 +299,13 @@ __attribute__((always_inline)) inline void Periods(const PolyphaseRun& run, doub
         const double* cb = run.pairTable + run.phaseRow[next] * copies + static_cast<std::size_t>(shift) * W;
         const double* x0 = run.history + p;
         const double* x1 = x0 + stride;
-        PairDot2Twice(x0, x1, x0 + M, x1 + M, ca, cb, W, outputs[0] + o + i, outputs[1] + o + i,
-                      outputs[0] + o + period + i, outputs[1] + o + period + i);
+        double* const y[4] = {outputs[0] + o + i, outputs[1] + o + i, outputs[0] + o + period + i,
+                              outputs[1] + o + period + i};
+        if constexpr (AsPairs) {
+            PairDot2AtTwo(x0, x1, x0 + M, x1 + M, ca, cb, W, y[0], y[1], y[2], y[3]);
+        } else {
+            PairDot2Twice(x0, x1, x0 + M, x1 + M, ca, cb, W, y[0], y[1], y[2], y[3]);
+        }
         p += shift + run.advance[next];
         ph = run.nextPhase[next];
     }
@@ -276,12 +325,13 @@ __attribute__((always_inline)) inline std::uint32_t Run(const PolyphaseRun& run,
         const std::uint32_t period = run.period;
         const std::int64_t M = run.periodAdvance;
         while (o + 2 * period <= maxOutputs && (!untilFull || p + 2 * M + T <= fill)) {
-            Periods(run, outputs, o, period, p, ph);
+            Periods<false>(run, outputs, o, period, p, ph);
             o += 2 * period;
             p += M;
         }
         // The call's last outputs, fewer than two periods: as many of the first period's as there
-        // are beyond the period go beside those, and the rest pair one window at a time.
+        // are beyond the period go beside those, and the rest pair one window at a time; all with
+        // the bits of pairs taken one window at a time, as a call's last outputs always were.
         std::uint32_t left = 0;
         std::int64_t q = p;
         std::uint32_t h = ph;
@@ -293,7 +343,7 @@ __attribute__((always_inline)) inline std::uint32_t Run(const PolyphaseRun& run,
             const std::uint32_t both = (left - period) / 2 * 2;
             q = p;
             h = ph;
-            Periods(run, outputs, o, both, q, h);
+            Periods<true>(run, outputs, o, both, q, h);
             std::int64_t after = q + M;
             std::uint32_t afterPhase = h;
             Pairs(run, outputs, o + both, o + period, q, h);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -257,6 +258,58 @@ TEST(PolyphaseSums, OutputsTakenInPairsMatchALongDoubleReference)
                 }
             }
             EXPECT_LT(error, 1e-15);
+        }
+    }
+}
+
+// Where outputs a period apart share the rows' loads, a call's last outputs (fewer than two periods)
+// keep the bits they have when every output pairs one window at a time, so that the shared loads
+// change no converter's output: tails from none to two periods less one, bounded by the count or by
+// the history.
+TEST(PolyphaseSums, ACallsLastOutputsKeepTheBitsOfPairsOneWindowAtATime)
+{
+    struct TailCase {
+        std::uint32_t L, M, T, shifts, zeroTail;
+    };
+    const TailCase cases[] = {{160, 147, 124, 2, 0}, {80, 147, 64, 3, 2}};
+    for (const auto& [k, build] : WithBuilds(cases)) {
+        Fixture f(k.L, k.M, k.T, 2, 4 * k.M + k.T + 64);
+        f.kernels = build;
+        f.PairRows(k.shifts, k.zeroTail);
+        ASSERT_EQ(f.period, k.L);
+        Fixture ones = f;
+        ones.period = 0;
+        const std::uint32_t tails[] = {0, 1, 2, 3, k.L - 2, k.L - 1, k.L, k.L + 1, k.L + 2, k.L + 3, 2 * k.L - 1};
+        for (const std::uint32_t tail : tails) {
+            for (const bool untilFull : {false, true}) {
+                SCOPED_TRACE(testing::Message() << k.L << "/" << k.M << " tail " << tail
+                                                << (untilFull ? " until full" : "")
+                                                << (build == Kernels::Baseline ? " baseline build" : ""));
+                const std::uint32_t count = 2 * k.L + tail;
+                // Bounded by the history instead: the same outputs fit, and one more does not.
+                const std::int64_t fill = untilFull ? 3 + static_cast<std::int64_t>(k.T) +
+                                                          (count * static_cast<std::int64_t>(k.M) - 1) / k.L
+                                                    : 0;
+                Outputs shared(2, count + 8), single(2, count + 8);
+                std::int64_t p0 = 3, p1 = 3;
+                std::uint32_t ph0 = 0, ph1 = 0;
+                const std::uint32_t most = untilFull ? count + 8 : count;
+                const std::uint32_t n0 =
+                    RunPolyphase(f.Run(), shared.pointers.data(), most, untilFull, fill, p0, ph0);
+                const std::uint32_t n1 =
+                    RunPolyphase(ones.Run(), single.pointers.data(), most, untilFull, fill, p1, ph1);
+                ASSERT_EQ(n0, n1);
+                ASSERT_GE(n0, 2 * k.L);
+                EXPECT_EQ(p0, p1);
+                EXPECT_EQ(ph0, ph1);
+                for (std::uint32_t c = 0; c < 2; ++c) {
+                    for (std::uint32_t o = n0 / (2 * k.L) * (2 * k.L); o < n0; ++o) {
+                        ASSERT_EQ(std::bit_cast<std::uint64_t>(shared.data[c][o]),
+                                  std::bit_cast<std::uint64_t>(single.data[c][o]))
+                            << "channel " << c << " output " << o;
+                    }
+                }
+            }
         }
     }
 }
