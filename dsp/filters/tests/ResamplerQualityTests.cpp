@@ -290,6 +290,7 @@ TEST(ResamplerQuality, ChannelsInPairsConvertEachItsOwnToneCleanly)
 {
     const double freqs[] = {997.0, 3001.0, 211.0, 12007.0};
     constexpr std::uint32_t kChannels = 4;
+    const auto Amplitude = [](std::uint32_t c) { return 0.5 - 0.1 * c; };
     XqTest::TempFolder folder;
     std::string manifest = "[";
     int files = 0;
@@ -303,7 +304,7 @@ TEST(ResamplerQuality, ChannelsInPairsConvertEachItsOwnToneCleanly)
         std::vector<const float*> ip;
         std::vector<float*> op;
         for (std::uint32_t c = 0; c < kChannels; ++c) {
-            x[c] = Tones(44100, {freqs[c]}, 0.5 - 0.1 * c, 2.0);
+            x[c] = Tones(44100, {freqs[c]}, Amplitude(c), 2.0);
             ip.push_back(ib[c].data());
             op.push_back(ob[c].data());
         }
@@ -327,7 +328,7 @@ TEST(ResamplerQuality, ChannelsInPairsConvertEachItsOwnToneCleanly)
                        static_cast<std::streamsize>(y[c].size() * sizeof(float)));
             manifest += (files > 1 ? "," : "") + std::string("{\"file\":\"") + path +
                         "\",\"rate\":48000,\"kind\":\"sine\",\"freqs\":" + Json({freqs[c]}) +
-                        ",\"amplitude\":0.5,\"skip\":12000}";
+                        ",\"amplitude\":" + std::to_string(Amplitude(c)) + ",\"skip\":12000}";
         }
         ResamplerEngine::Destroy(e);
     }
