@@ -148,49 +148,6 @@ __attribute__((always_inline)) inline void PairDot2Twice(const double* xa0, cons
     std::memcpy(yb1, reinterpret_cast<const double*>(&second) + 2, 2 * sizeof(double));
 }
 
-// PairDot2Twice's products over every other 4-tap block, k = first, first + 8, ... below n, added
-// into s: window a's channel 0 and 1 with ca, then with cb, then window b's likewise.
-__attribute__((always_inline)) inline void EveryOtherBlock(const double* xa0, const double* xa1,
-                                                           const double* xb0, const double* xb1,
-                                                           const double* ca, const double* cb,
-                                                           std::uint32_t first, std::uint32_t n, V4 (&s)[8])
-{
-    for (std::uint32_t k = first; k < n; k += 8) {
-        const V4 p = XQ_V4_LOAD(ca + k);
-        const V4 q = XQ_V4_LOAD(cb + k);
-        const V4 u0 = XQ_V4_LOAD(xa0 + k);
-        const V4 u1 = XQ_V4_LOAD(xa1 + k);
-        s[0] += u0 * p;
-        s[1] += u1 * p;
-        s[2] += u0 * q;
-        s[3] += u1 * q;
-        const V4 v0 = XQ_V4_LOAD(xb0 + k);
-        const V4 v1 = XQ_V4_LOAD(xb1 + k);
-        s[4] += v0 * p;
-        s[5] += v1 * p;
-        s[6] += v0 * q;
-        s[7] += v1 * q;
-    }
-}
-
-// PairDot2Twice with PairDot2's own results at each window (its even and odd blocks summed apart):
-// for outputs that would otherwise pair one window at a time, with the same bits.
-__attribute__((always_inline)) inline void PairDot2AtTwo(const double* xa0, const double* xa1,
-                                                         const double* xb0, const double* xb1,
-                                                         const double* ca, const double* cb, std::uint32_t n,
-                                                         double* ya0, double* ya1, double* yb0, double* yb1)
-{
-    V4 even[8] = {}, odd[8] = {};
-    EveryOtherBlock(xa0, xa1, xb0, xb1, ca, cb, 0, n, even);
-    EveryOtherBlock(xa0, xa1, xb0, xb1, ca, cb, 4, n, odd);
-    const V4 first = XQ_V4_SUM4(even[0] + odd[0], even[2] + odd[2], even[1] + odd[1], even[3] + odd[3]);
-    const V4 second = XQ_V4_SUM4(even[4] + odd[4], even[6] + odd[6], even[5] + odd[5], even[7] + odd[7]);
-    std::memcpy(ya0, &first, 2 * sizeof(double));
-    std::memcpy(ya1, reinterpret_cast<const double*>(&first) + 2, 2 * sizeof(double));
-    std::memcpy(yb0, &second, 2 * sizeof(double));
-    std::memcpy(yb1, reinterpret_cast<const double*>(&second) + 2, 2 * sizeof(double));
-}
-
 __attribute__((always_inline)) inline void PairDot1(const double* x, const double* ca, const double* cb,
                                                     std::uint32_t n, double* y)
 {
@@ -230,133 +187,74 @@ __attribute__((always_inline)) inline void Single(const PolyphaseRun& run, std::
     }
 }
 
-// Outputs o and o + 1 over one window where the first advances by less than the pairs' shifts,
-// else output o alone; returns how many it made and moves p and ph past them.
-__attribute__((always_inline)) inline std::uint32_t
-PairStep(const PolyphaseRun& run, double* const* outputs, std::uint32_t o, std::int64_t& p, std::uint32_t& ph)
-{
-    const std::size_t stride = run.stride;
-    const std::uint32_t W = run.pairWidth;
-    const std::size_t copies = static_cast<std::size_t>(run.pairShifts) * W;
-    const std::uint32_t shift = run.advance[ph];
-    const std::uint32_t next = run.nextPhase[ph];
-    if (shift >= run.pairShifts) {
-        Single(run, p, ph, outputs, o);
-        p += shift;
-        ph = next;
-        return 1;
-    }
-    const double* ca = run.pairTable + run.phaseRow[ph] * copies;
-    const double* cb = run.pairTable + run.phaseRow[next] * copies + static_cast<std::size_t>(shift) * W;
-    const double* x = run.history + p;
-    std::uint32_t c = 0;
-    for (; c + 2 <= run.channels; c += 2) {
-        PairDot2(x + c * stride, x + (c + 1) * stride, ca, cb, W, outputs[c] + o, outputs[c + 1] + o);
-    }
-    for (; c < run.channels; ++c) {
-        double y[2];
-        PairDot1(x + c * stride, ca, cb, W, y);
-        outputs[c][o] = y[0];
-        outputs[c][o + 1] = y[1];
-    }
-    p += shift + run.advance[next];
-    ph = run.nextPhase[next];
-    return 2;
-}
-
-// Outputs o to end as the pairs take them, the windows known to fit.
-__attribute__((always_inline)) inline void Pairs(const PolyphaseRun& run, double* const* outputs,
-                                                 std::uint32_t o, std::uint32_t end, std::int64_t& p,
-                                                 std::uint32_t& ph)
-{
-    while (o + 2 <= end) {
-        o += PairStep(run, outputs, o, p, ph);
-    }
-    if (o < end) {
-        Single(run, p, ph, outputs, o);
-        p += run.advance[ph];
-        ph = run.nextPhase[ph];
-    }
-}
-
-// Of two periods from output o on, the first `count` outputs (an even number up to the period)
-// beside those a period later, each row's loads serving four windows; p and ph become those of
-// output o + count. AsPairs: each output with the bits PairStep gives it.
-template <bool AsPairs>
-__attribute__((always_inline)) inline void Periods(const PolyphaseRun& run, double* const* outputs,
-                                                   std::uint32_t o, std::uint32_t count, std::int64_t& p,
-                                                   std::uint32_t& ph)
-{
-    const std::size_t stride = run.stride;
-    const std::uint32_t W = run.pairWidth;
-    const std::size_t copies = static_cast<std::size_t>(run.pairShifts) * W;
-    const std::uint32_t period = run.period;
-    const std::int64_t M = run.periodAdvance;
-    for (std::uint32_t i = 0; i < count; i += 2) {
-        const std::uint32_t shift = run.advance[ph];
-        const std::uint32_t next = run.nextPhase[ph];
-        const double* ca = run.pairTable + run.phaseRow[ph] * copies;
-        const double* cb = run.pairTable + run.phaseRow[next] * copies + static_cast<std::size_t>(shift) * W;
-        const double* x0 = run.history + p;
-        const double* x1 = x0 + stride;
-        double* const y[4] = {outputs[0] + o + i, outputs[1] + o + i, outputs[0] + o + period + i,
-                              outputs[1] + o + period + i};
-        if constexpr (AsPairs) {
-            PairDot2AtTwo(x0, x1, x0 + M, x1 + M, ca, cb, W, y[0], y[1], y[2], y[3]);
-        } else {
-            PairDot2Twice(x0, x1, x0 + M, x1 + M, ca, cb, W, y[0], y[1], y[2], y[3]);
-        }
-        p += shift + run.advance[next];
-        ph = run.nextPhase[next];
-    }
-}
-
 __attribute__((always_inline)) inline std::uint32_t Run(const PolyphaseRun& run, double* const* outputs,
                                                         std::uint32_t maxOutputs, bool untilFull,
                                                         std::int64_t fill, std::int64_t& position,
                                                         std::uint32_t& phase)
 {
     const std::uint32_t T = run.taps;
+    const std::size_t stride = run.stride;
     std::int64_t p = position;
     std::uint32_t ph = phase;
     std::uint32_t o = 0;
     if (run.pairTable != nullptr && run.period != 0 && run.channels == 2) {
         // Two periods at a time: the pairs of the first and those a period later meet the same rows.
+        const std::uint32_t W = run.pairWidth;
+        const std::size_t copies = static_cast<std::size_t>(run.pairShifts) * W;
         const std::uint32_t period = run.period;
         const std::int64_t M = run.periodAdvance;
         while (o + 2 * period <= maxOutputs && (!untilFull || p + 2 * M + T <= fill)) {
-            Periods<false>(run, outputs, o, period, p, ph);
+            std::int64_t q = p;
+            std::uint32_t h = ph;
+            for (std::uint32_t i = 0; i < period; i += 2) {
+                const std::uint32_t shift = run.advance[h];
+                const std::uint32_t next = run.nextPhase[h];
+                const double* ca = run.pairTable + run.phaseRow[h] * copies;
+                const double* cb =
+                    run.pairTable + run.phaseRow[next] * copies + static_cast<std::size_t>(shift) * W;
+                const double* x0 = run.history + q;
+                const double* x1 = x0 + stride;
+                PairDot2Twice(x0, x1, x0 + M, x1 + M, ca, cb, W, outputs[0] + o + i, outputs[1] + o + i,
+                              outputs[0] + o + period + i, outputs[1] + o + period + i);
+                q += shift + run.advance[next];
+                h = run.nextPhase[next];
+            }
             o += 2 * period;
-            p += M;
-        }
-        // The call's last outputs, fewer than two periods: as many of the first period's as there
-        // are beyond the period go beside those, and the rest pair one window at a time; all with
-        // the bits of pairs taken one window at a time, as a call's last outputs always were.
-        std::uint32_t left = 0;
-        std::int64_t q = p;
-        std::uint32_t h = ph;
-        for (; left < 2 * period && o + left < maxOutputs && (!untilFull || q + T <= fill); ++left) {
-            q += run.advance[h];
-            h = run.nextPhase[h];
-        }
-        if (left > period + 1) {
-            const std::uint32_t both = (left - period) / 2 * 2;
-            q = p;
-            h = ph;
-            Periods<true>(run, outputs, o, both, q, h);
-            std::int64_t after = q + M;
-            std::uint32_t afterPhase = h;
-            Pairs(run, outputs, o + both, o + period, q, h);
-            Pairs(run, outputs, o + period + both, o + left, after, afterPhase);
-            o += left;
-            p = after;
-            ph = afterPhase;
+            p += 2 * M;
         }
     }
     if (run.pairTable != nullptr) {
-        // The second output's window fits where the first's advance does.
-        while (o + 2 <= maxOutputs && (!untilFull || p + run.advance[ph] + T <= fill)) {
-            o += PairStep(run, outputs, o, p, ph);
+        const std::uint32_t W = run.pairWidth;
+        const std::size_t copies = static_cast<std::size_t>(run.pairShifts) * W;
+        while (o + 2 <= maxOutputs) {
+            const std::uint32_t shift = run.advance[ph];
+            const std::uint32_t next = run.nextPhase[ph];
+            if (untilFull && p + shift + T > fill) {
+                break;
+            }
+            if (shift >= run.pairShifts) {
+                Single(run, p, ph, outputs, o);
+                ++o;
+                p += shift;
+                ph = next;
+                continue;
+            }
+            const double* ca = run.pairTable + run.phaseRow[ph] * copies;
+            const double* cb = run.pairTable + run.phaseRow[next] * copies + static_cast<std::size_t>(shift) * W;
+            const double* x = run.history + p;
+            std::uint32_t c = 0;
+            for (; c + 2 <= run.channels; c += 2) {
+                PairDot2(x + c * stride, x + (c + 1) * stride, ca, cb, W, outputs[c] + o, outputs[c + 1] + o);
+            }
+            for (; c < run.channels; ++c) {
+                double y[2];
+                PairDot1(x + c * stride, ca, cb, W, y);
+                outputs[c][o] = y[0];
+                outputs[c][o + 1] = y[1];
+            }
+            o += 2;
+            p += shift + run.advance[next];
+            ph = run.nextPhase[next];
         }
     }
     while (o < maxOutputs && (!untilFull || p + T <= fill)) {
