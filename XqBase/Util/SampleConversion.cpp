@@ -395,60 +395,124 @@ XQ_NARROW_AVX2 __attribute__((always_inline)) inline __m128 Narrow4Avx2(const do
     return _mm256_cvtpd_ps(_mm256_add_pd(x, _mm256_mul_pd(du, scale)));
 }
 
+// A chunk's values in at most two pieces: value j < n1 at x1[j] and y1[j], the others at x2[j - n1]
+// and y2[j - n1].
+struct ChunkPieces {
+    const double* x1;
+    float* y1;
+    uint32_t n1;
+    const double* x2;
+    float* y2;
+
+    __attribute__((always_inline)) double X(uint32_t j) const { return j < n1 ? x1[j] : x2[j - n1]; }
+    __attribute__((always_inline)) float& Y(uint32_t j) const { return j < n1 ? y1[j] : y2[j - n1]; }
+    // Values j to j + 3, which start in the first piece and end in the second, copied out.
+    __attribute__((always_inline)) void Gather(uint32_t j, double* x) const
+    {
+        for (uint32_t i = 0; i < 4; ++i) {
+            x[i] = X(j + i);
+        }
+    }
+    __attribute__((always_inline)) void Scatter(uint32_t j, const float* y) const
+    {
+        for (uint32_t i = 0; i < 4; ++i) {
+            Y(j + i) = y[i];
+        }
+    }
+};
+
 // What follows a chunk's vector pass: its last values one at a time, or, where a value draws
 // nothing, the whole chunk again one value at a time.
 __attribute__((always_inline)) inline void FinishChunk(Xoshiro128PlusState& state,
-                                                       const Xoshiro128PlusState& before, const double* x,
-                                                       float* y, const uint32_t* draws, uint32_t j,
-                                                       uint32_t n, bool drawn)
+                                                       const Xoshiro128PlusState& before, const ChunkPieces& c,
+                                                       const uint32_t* draws, uint32_t j, uint32_t n, bool drawn)
 {
     for (; j < n && drawn; ++j) {
-        drawn = Draws(x[j]);
-        y[j] = !drawn ? 0.0f
-                      : NarrowWithDraws(x[j],
-                                        static_cast<float>(draws[DrawSlot(j, 0)]) * 2.3283064365386963e-10f,
-                                        static_cast<float>(draws[DrawSlot(j, 1)]) * 2.3283064365386963e-10f);
+        const double x = c.X(j);
+        drawn = Draws(x);
+        c.Y(j) = !drawn ? 0.0f
+                        : NarrowWithDraws(x, static_cast<float>(draws[DrawSlot(j, 0)]) * 2.3283064365386963e-10f,
+                                          static_cast<float>(draws[DrawSlot(j, 1)]) * 2.3283064365386963e-10f);
     }
     if (!drawn) {
         state = before;
         for (j = 0; j < n; ++j) {
-            y[j] = DitheredNarrow(state, x[j]);
+            c.Y(j) = DitheredNarrow(state, c.X(j));
         }
     }
 }
 
-// One chunk of at most kLongChunk values.
-XQ_NARROW_AVX2 void NarrowChunkAvx2(Xoshiro128PlusState& state, const double* x, float* y, uint32_t n)
+// One chunk of at most kLongChunk values. The groups of four that lie in one piece are read and
+// written where they are, only one across the pieces goes through a copy.
+XQ_NARROW_AVX2 void NarrowChunkAvx2(Xoshiro128PlusState& state, const ChunkPieces& c, uint32_t n)
 {
     uint32_t draws[2 * kLongChunk];
     const Xoshiro128PlusState before = state;
     DrawChunk(state, draws, n);
     __m256i all = _mm256_set1_epi64x(-1);
+    // The pieces in locals: the stores may alias anything.
+    const double* const x1 = c.x1;
+    float* const y1 = c.y1;
+    const double* const x2 = c.x2;
+    float* const y2 = c.y2;
+    const uint32_t n1 = c.n1;
+    const uint32_t groups = n / 4 * 4;
     uint32_t j = 0;
-    for (; j + 4 <= n; j += 4) {
-        _mm_storeu_ps(y + j, Narrow4Avx2(x + j, draws + 2 * j, all));
+    for (const uint32_t first = n1 / 4 * 4 < groups ? n1 / 4 * 4 : groups; j < first; j += 4) {
+        _mm_storeu_ps(y1 + j, Narrow4Avx2(x1 + j, draws + 2 * j, all));
     }
-    FinishChunk(state, before, x, y, draws, j, n, _mm256_movemask_pd(_mm256_castsi256_pd(all)) == 15);
+    if (j < n1 && j < groups) {
+        double x[4];
+        float y[4];
+        c.Gather(j, x);
+        _mm_storeu_ps(y, Narrow4Avx2(x, draws + 2 * j, all));
+        c.Scatter(j, y);
+        j += 4;
+    }
+    for (; j < groups; j += 4) {
+        _mm_storeu_ps(y2 + (j - n1), Narrow4Avx2(x2 + (j - n1), draws + 2 * j, all));
+    }
+    FinishChunk(state, before, c, draws, j, n, _mm256_movemask_pd(_mm256_castsi256_pd(all)) == 15);
 }
 
 // A chunk's draws come first, as if every value drew, lanes of the generator side by side; then the
 // arithmetic runs four wide. A chunk with a value that draws nothing is redone one value at a time.
-void NarrowChunkBaseline(Xoshiro128PlusState& state, const double* x, float* y, uint32_t n)
+void NarrowChunkBaseline(Xoshiro128PlusState& state, const ChunkPieces& c, uint32_t n)
 {
     uint32_t draws[2 * kLongChunk];
     const Xoshiro128PlusState before = state;
     DrawChunk(state, draws, n);
     L4 all = {-1, -1, -1, -1};
+    const double* const x1 = c.x1;
+    float* const y1 = c.y1;
+    const double* const x2 = c.x2;
+    float* const y2 = c.y2;
+    const uint32_t n1 = c.n1;
+    const uint32_t groups = n / 4 * 4;
     uint32_t j = 0;
-    for (; j + 4 <= n; j += 4) {
-        const F4 r = Narrow4(x + j, draws + 2 * j, all);
-        std::memcpy(y + j, &r, sizeof(r));
+    for (const uint32_t first = n1 / 4 * 4 < groups ? n1 / 4 * 4 : groups; j < first; j += 4) {
+        const F4 r = Narrow4(x1 + j, draws + 2 * j, all);
+        std::memcpy(y1 + j, &r, sizeof(r));
     }
-    FinishChunk(state, before, x, y, draws, j, n, (all[0] & all[1] & all[2] & all[3]) != 0);
+    if (j < n1 && j < groups) {
+        double x[4];
+        c.Gather(j, x);
+        const F4 r = Narrow4(x, draws + 2 * j, all);
+        float y[4];
+        std::memcpy(y, &r, sizeof(r));
+        c.Scatter(j, y);
+        j += 4;
+    }
+    for (; j < groups; j += 4) {
+        const F4 r = Narrow4(x2 + (j - n1), draws + 2 * j, all);
+        std::memcpy(y2 + (j - n1), &r, sizeof(r));
+    }
+    FinishChunk(state, before, c, draws, j, n, (all[0] & all[1] & all[2] & all[3]) != 0);
 }
 
-// The runs one after another in chunks as one run would take them; a chunk that spans the end of a
-// run is gathered and scattered, so that the runs' ends cost no short chunks of their own.
+// The runs one after another in chunks as one run would take them, so that the runs' ends cost no
+// short chunks of their own: a chunk that spans the end of one run goes on in the next where it is,
+// one over more runs (runs shorter than a chunk) is gathered and scattered.
 void NarrowRuns(Xoshiro128PlusState& state, const double* const* sources, float* const* destinations,
                 uint32_t runs, uint32_t count, bool wide)
 {
@@ -458,9 +522,12 @@ void NarrowRuns(Xoshiro128PlusState& state, const double* const* sources, float*
         const auto run = static_cast<uint32_t>(start / count);
         const auto at = static_cast<uint32_t>(start % count);
         const auto chunk = static_cast<uint32_t>(n);
-        if (at + chunk <= count) {
-            wide ? NarrowChunkAvx2(state, sources[run] + at, destinations[run] + at, chunk)
-                 : NarrowChunkBaseline(state, sources[run] + at, destinations[run] + at, chunk);
+        if (at + chunk <= 2 * static_cast<uint64_t>(count)) {
+            const uint32_t first = at + chunk <= count ? chunk : count - at;
+            const ChunkPieces pieces{sources[run] + at, destinations[run] + at, first,
+                                     first < chunk ? sources[run + 1] : nullptr,
+                                     first < chunk ? destinations[run + 1] : nullptr};
+            wide ? NarrowChunkAvx2(state, pieces, chunk) : NarrowChunkBaseline(state, pieces, chunk);
             continue;
         }
         double x[kLongChunk];
@@ -469,7 +536,8 @@ void NarrowRuns(Xoshiro128PlusState& state, const double* const* sources, float*
             std::memcpy(x + j, sources[r] + i,
                         sizeof(double) * (chunk - j < count - i ? chunk - j : count - i));
         }
-        wide ? NarrowChunkAvx2(state, x, y, chunk) : NarrowChunkBaseline(state, x, y, chunk);
+        const ChunkPieces gathered{x, y, chunk, nullptr, nullptr};
+        wide ? NarrowChunkAvx2(state, gathered, chunk) : NarrowChunkBaseline(state, gathered, chunk);
         for (uint32_t j = 0, r = run, i = at; j < chunk; j += count - i, ++r, i = 0) {
             std::memcpy(destinations[r] + i, y + j,
                         sizeof(float) * (chunk - j < count - i ? chunk - j : count - i));
