@@ -328,6 +328,8 @@ TEST(SystemAudioDeviceThreaded, GrowsItsBlocksInLongSilenceAndShrinksThemAtTheFi
         [&] { return receiver.lastLength.load() + 2 >= 4096 && receiver.lastLength.load() <= 4096; }, &server,
         "s48"))
         << receiver.lastLength.load();
+    // The count is published after each block's length, so reading it first makes the length safe to read.
+    ASSERT_GE(receiver.blocks.load(std::memory_order_acquire), 1u);
     EXPECT_EQ(receiver.lengths[0], 480u);
 
     const std::optional<std::ptrdiff_t> start = PlayAndFind(server, receiver, noise);
