@@ -35,10 +35,12 @@ public:
     // numChannels], from outputOffset on.
     void Process(const T* const* input, std::uint32_t numFrames, T* const* const* outputs,
                  std::uint32_t outputOffset, int mode, bool separateTables);
-    // The same on float input, widened as it enters the histories.
-    void Process(const float* const* input, std::uint32_t numFrames, T* const* const* outputs,
-                 std::uint32_t outputOffset, int mode, bool separateTables)
-        requires std::is_same_v<T, double>;
+    // The same on float input, widened as it enters the histories. A member template, so that the
+    // float convolver has no second member of its own input's signature.
+    template <typename In>
+        requires(std::is_same_v<In, float> && std::is_same_v<T, double>)
+    void Process(const In* const* input, std::uint32_t numFrames, T* const* const* outputs,
+                 std::uint32_t outputOffset, int mode, bool separateTables);
 
     std::uint32_t GetFFTSize() const { return m_fftSize; }
     std::uint32_t GetHop() const { return m_hop; }
