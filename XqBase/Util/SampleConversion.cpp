@@ -223,16 +223,28 @@ struct JumpTable {
 
 constexpr JumpTable MakeJumpTable(uint32_t steps)
 {
+    // By linearity a nibble's jump is the exclusive or of its bits' jumps, so only the 128 single
+    // bits are stepped: few enough steps for any compiler's constant evaluation.
+    U4 bit[128] = {};
+    for (uint32_t b = 0; b < 128; ++b) {
+        uint32_t words[4] = {0, 0, 0, 0};
+        words[b / 32] = uint32_t{1} << (b % 32);
+        Xoshiro128PlusState s{words[0], words[1], words[2], words[3]};
+        for (uint32_t k = 0; k < steps; ++k) {
+            NextUInt32(s);
+        }
+        bit[b] = U4{s.s0, s.s1, s.s2, s.s3};
+    }
     JumpTable table{};
     for (uint32_t nibble = 0; nibble < 32; ++nibble) {
         for (uint32_t value = 0; value < 16; ++value) {
-            uint32_t words[4] = {0, 0, 0, 0};
-            words[nibble / 8] = value << (4 * (nibble % 8));
-            Xoshiro128PlusState s{words[0], words[1], words[2], words[3]};
-            for (uint32_t k = 0; k < steps; ++k) {
-                NextUInt32(s);
+            U4 sum = {0, 0, 0, 0};
+            for (uint32_t i = 0; i < 4; ++i) {
+                if ((value >> i) & 1u) {
+                    sum ^= bit[4 * nibble + i];
+                }
             }
-            table.entry[nibble][value] = U4{s.s0, s.s1, s.s2, s.s3};
+            table.entry[nibble][value] = sum;
         }
     }
     return table;

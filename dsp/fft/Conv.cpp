@@ -373,9 +373,10 @@ void Conv<T>::Process(const T* const* input, std::uint32_t numFrames, T* const* 
 }
 
 template <typename T>
-void Conv<T>::Process(const float* const* input, std::uint32_t numFrames, T* const* const* outputs,
+template <typename In>
+    requires(std::is_same_v<In, float> && std::is_same_v<T, double>)
+void Conv<T>::Process(const In* const* input, std::uint32_t numFrames, T* const* const* outputs,
                       std::uint32_t outputOffset, int mode, bool separateTables)
-    requires std::is_same_v<T, double>
 {
     Run(input, numFrames, outputs, outputOffset, mode, separateTables);
 }
@@ -446,5 +447,7 @@ void Conv<T>::Run(const In* const* input, std::uint32_t numFrames, T* const* con
 
 template class Conv<float>;
 template class Conv<double>;
+template void Conv<double>::Process<float>(const float* const*, std::uint32_t, double* const* const*, std::uint32_t,
+                                           int, bool);
 
 } // namespace DSP

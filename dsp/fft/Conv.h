@@ -35,10 +35,12 @@ public:
     // numChannels], from outputOffset on.
     void Process(const T* const* input, std::uint32_t numFrames, T* const* const* outputs,
                  std::uint32_t outputOffset, int mode, bool separateTables);
-    // The same on float input, widened as it enters the histories.
-    void Process(const float* const* input, std::uint32_t numFrames, T* const* const* outputs,
-                 std::uint32_t outputOffset, int mode, bool separateTables)
-        requires std::is_same_v<T, double>;
+    // The same on float input, widened as it enters the histories. A member template, so that the
+    // float convolver has no second member of its own input's signature.
+    template <typename In>
+        requires(std::is_same_v<In, float> && std::is_same_v<T, double>)
+    void Process(const In* const* input, std::uint32_t numFrames, T* const* const* outputs,
+                 std::uint32_t outputOffset, int mode, bool separateTables);
 
     // Mode 0 on channels in pairs through the complex transform, each hop's results handed on instead
     // of written: sink(context, c, start, pair, m) for channels c and c + 1 (c even) and frames

@@ -502,8 +502,11 @@ template <typename T> Status InversePack(const FftSpec* fftSpec, const T* src, T
     return Status::Ok;
 }
 
+// An out-of-place complex plan leaves its input as it was, so an aligned source apart from the
+// destination is read where it is.
 template <typename T>
-Status ForwardC(const FftSpec* fftSpec, const Complex<T>* src, Complex<T>* dst, void* work)
+Status RunC2CAsIs(const FftSpec* fftSpec, std::atomic<void*> FftSpec::*plan, const Complex<T>* src,
+                  Complex<T>* dst, void* work)
 {
     if (const Status s = CheckSpec<T>(fftSpec, false, src, dst, work); s != Status::Ok) {
         return s;
@@ -518,10 +521,16 @@ Status ForwardC(const FftSpec* fftSpec, const Complex<T>* src, Complex<T>* dst, 
         in = staged;
     }
     T* out = OutputOf(fftSpec, to, work);
-    F::ExecC2C(static_cast<typename F::Plan>(fftSpec->forward.load(std::memory_order_acquire)), reinterpret_cast<typename F::Cpx*>(in),
-               reinterpret_cast<typename F::Cpx*>(out));
+    F::ExecC2C(static_cast<typename F::Plan>((fftSpec->*plan).load(std::memory_order_acquire)),
+               reinterpret_cast<typename F::Cpx*>(in), reinterpret_cast<typename F::Cpx*>(out));
     CopyOut(out, to, values);
     return Status::Ok;
+}
+
+template <typename T>
+Status ForwardC(const FftSpec* fftSpec, const Complex<T>* src, Complex<T>* dst, void* work)
+{
+    return RunC2CAsIs(fftSpec, &FftSpec::forward, src, dst, work);
 }
 
 template <typename T>
@@ -546,28 +555,10 @@ Status InverseC(const FftSpec* fftSpec, const Complex<T>* src, Complex<T>* dst, 
     return Status::Ok;
 }
 
-// An out-of-place complex plan leaves its input as it was, so an aligned source apart from the
-// destination is read where it is.
 template <typename T>
 Status InverseCUnscaled(const FftSpec* fftSpec, const Complex<T>* src, Complex<T>* dst, void* work)
 {
-    if (const Status s = CheckSpec<T>(fftSpec, false, src, dst, work); s != Status::Ok) {
-        return s;
-    }
-    using F = Fftw<T>;
-    const std::size_t values = 2 * static_cast<std::size_t>(fftSpec->n);
-    T* in = reinterpret_cast<T*>(const_cast<Complex<T>*>(src));
-    T* to = reinterpret_cast<T*>(dst);
-    if (!Aligned(in) || Overlap(src, values * sizeof(T), dst, values * sizeof(T))) {
-        T* staged = InputStage<T>(work);
-        std::memcpy(staged, in, values * sizeof(T));
-        in = staged;
-    }
-    T* out = OutputOf(fftSpec, to, work);
-    F::ExecC2C(static_cast<typename F::Plan>(fftSpec->inverse.load(std::memory_order_acquire)),
-               reinterpret_cast<typename F::Cpx*>(in), reinterpret_cast<typename F::Cpx*>(out));
-    CopyOut(out, to, values);
-    return Status::Ok;
+    return RunC2CAsIs(fftSpec, &FftSpec::inverse, src, dst, work);
 }
 
 } // namespace

@@ -11,6 +11,9 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <string>
+#include <utility>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -98,6 +101,70 @@ std::ptrdiff_t Find(const std::vector<float>& stream, std::size_t length, const 
     return at == end ? -1 : at - stream.begin();
 }
 
+// Stereo white noise, interleaved, and the float WAV in the server's folder that holds it.
+struct Noise {
+    std::vector<float> samples;
+    std::string file;
+    std::uint32_t Frames() const { return static_cast<std::uint32_t>(samples.size() / 2); }
+};
+
+Noise WriteNoise(const PulseTest::PulseServer& server, std::uint32_t frames, unsigned seed)
+{
+    Noise noise{std::vector<float>(2 * frames), server.Folder() + "/noise.wav"};
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
+    for (float& sample : noise.samples)
+        sample = uniform(random);
+    PulseTest::WriteFloatWav(noise.file, 48000, 2, noise.samples);
+    return noise;
+}
+
+// Plays the noise into sink s48 until all of it could have arrived, and gives where its first frame
+// lies in what the receiver kept. The server may drop the first frames of a new playback, so the
+// noise is found by a run of samples from its middle.
+std::optional<std::ptrdiff_t> PlayAndFind(const PulseTest::PulseServer& server, const Receiver& receiver,
+                                          const Noise& noise)
+{
+    const std::uint32_t frames = noise.Frames();
+    const std::uint32_t mark = frames / 2;
+    std::vector<float> marker(16);
+    for (std::size_t i = 0; i < marker.size(); ++i)
+        marker[i] = noise.samples[2 * (mark + i)];
+    std::ptrdiff_t start = 0;
+    PulseTest::PulseServer::Playback player(server.Address(), noise.file, "s48");
+    const bool found = WaitUntil([&] {
+        const std::size_t got = std::min(receiver.frames.load(std::memory_order_acquire), receiver.left.size());
+        const std::ptrdiff_t at = Find(receiver.left, got, marker.data(), marker.size());
+        start = at - static_cast<std::ptrdiff_t>(mark);
+        return at >= 0 && start + static_cast<std::ptrdiff_t>(frames) <= static_cast<std::ptrdiff_t>(got);
+    });
+    if (!found)
+        return std::nullopt;
+    return start;
+}
+
+// Every frame of the noise that arrived (from `start` in what the receiver kept) equals the frame
+// played, in both channels. Gives how many were compared and where the first of them lies.
+std::pair<std::uint32_t, std::size_t> CompareArrived(const Receiver& receiver, const Noise& noise,
+                                                     std::ptrdiff_t start)
+{
+    std::uint32_t compared = 0;
+    std::size_t first = 0;
+    for (std::uint32_t i = 0; i < noise.Frames(); ++i) {
+        const std::ptrdiff_t at = start + static_cast<std::ptrdiff_t>(i);
+        if (at < 0 || receiver.left[at] == 0.0f)
+            continue; // not yet arrived
+        first = compared == 0 ? static_cast<std::size_t>(at) : first;
+        if (receiver.left[at] != noise.samples[2 * i] || receiver.right[at] != noise.samples[2 * i + 1]) {
+            ADD_FAILURE() << "frame " << i << " arrived as (" << receiver.left[at] << ", " << receiver.right[at]
+                          << "), played (" << noise.samples[2 * i] << ", " << noise.samples[2 * i + 1] << ")";
+            break;
+        }
+        ++compared;
+    }
+    return {compared, first};
+}
+
 // A 48 kHz float stereo output arrives bit for bit: the noise played is found in the delivered
 // blocks, every sample of both channels equal.
 TEST(SystemAudioDeviceThreaded, DeliversA48kHzFloatOutputBitForBit)
@@ -105,14 +172,7 @@ TEST(SystemAudioDeviceThreaded, DeliversA48kHzFloatOutputBitForBit)
     PulseTest::PulseServer server({{"s48", 48000, 2, "float32le"}});
     XQ_SKIP_WITHOUT_PULSE(server);
     XqTest::EnvScope address("PULSE_SERVER", server.Address());
-    const std::uint32_t frames = 12000;
-    std::vector<float> noise(2 * frames);
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
-    for (float& sample : noise)
-        sample = uniform(random);
-    const std::string file = server.Folder() + "/noise.wav";
-    PulseTest::WriteFloatWav(file, 48000, 2, noise);
+    const Noise noise = WriteNoise(server, 12000, 7);
 
     Receiver receiver(48000 * 8);
     SystemAudioDevice device(receiver.Callback(), 8192, 48000);
@@ -122,31 +182,10 @@ TEST(SystemAudioDeviceThreaded, DeliversA48kHzFloatOutputBitForBit)
     EXPECT_EQ(device.getLoadStatus().GetValue(), SystemAudioDeviceLoadStatus::Success);
     ASSERT_TRUE(server.Wake("s48"));
 
-    // The server may drop the first frames of a new playback; the rest is found by a run of samples
-    // from the middle of the file and must then match, every frame that arrived.
-    const std::uint32_t mark = frames / 2;
-    std::vector<float> marker(16);
-    for (std::size_t i = 0; i < marker.size(); ++i)
-        marker[i] = noise[2 * (mark + i)];
-    std::ptrdiff_t start = 0;
-    {
-        PulseTest::PulseServer::Playback player(server.Address(), file, "s48");
-        ASSERT_TRUE(WaitUntil([&] {
-            const std::size_t got = std::min(receiver.frames.load(std::memory_order_acquire), receiver.left.size());
-            const std::ptrdiff_t at = Find(receiver.left, got, marker.data(), marker.size());
-            start = at - static_cast<std::ptrdiff_t>(mark);
-            return at >= 0 && start + static_cast<std::ptrdiff_t>(frames) <= static_cast<std::ptrdiff_t>(got);
-        }));
-    }
-    std::uint32_t compared = 0;
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        if (start + static_cast<std::ptrdiff_t>(i) < 0 || receiver.left[start + i] == 0.0f)
-            continue; // not yet arrived
-        ASSERT_EQ(receiver.left[start + i], noise[2 * i]) << i;
-        ASSERT_EQ(receiver.right[start + i], noise[2 * i + 1]) << i;
-        ++compared;
-    }
-    EXPECT_GT(compared, frames * 3 / 4);
+    const std::optional<std::ptrdiff_t> start = PlayAndFind(server, receiver, noise);
+    ASSERT_TRUE(start) << "the noise played did not arrive whole";
+    const std::uint32_t compared = CompareArrived(receiver, noise, *start).first;
+    EXPECT_GT(compared, noise.Frames() * 3 / 4);
     EXPECT_LE(receiver.longest.load(), 8192u);
 }
 
@@ -265,14 +304,7 @@ TEST(SystemAudioDeviceThreaded, GrowsItsBlocksInLongSilenceAndShrinksThemAtTheFi
     PulseTest::PulseServer server({{"s48", 48000, 2, "float32le"}});
     XQ_SKIP_WITHOUT_PULSE(server);
     XqTest::EnvScope address("PULSE_SERVER", server.Address());
-    const std::uint32_t frames = 48000;
-    std::vector<float> noise(2 * frames);
-    std::mt19937 random(11);
-    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
-    for (float& sample : noise)
-        sample = uniform(random);
-    const std::string file = server.Folder() + "/noise.wav";
-    PulseTest::WriteFloatWav(file, 48000, 2, noise);
+    const Noise noise = WriteNoise(server, 48000, 11);
 
     // One at a time: the sink runs at the shortest latency its recorders ask for, and every
     // recorder's fragments follow it.
@@ -296,39 +328,19 @@ TEST(SystemAudioDeviceThreaded, GrowsItsBlocksInLongSilenceAndShrinksThemAtTheFi
         [&] { return receiver.lastLength.load() + 2 >= 4096 && receiver.lastLength.load() <= 4096; }, &server,
         "s48"))
         << receiver.lastLength.load();
+    // The count is published after each block's length, so reading it first makes the length safe to read.
+    ASSERT_GE(receiver.blocks.load(std::memory_order_acquire), 1u);
     EXPECT_EQ(receiver.lengths[0], 480u);
 
-    const std::uint32_t mark = frames / 2;
-    std::vector<float> marker(16);
-    for (std::size_t i = 0; i < marker.size(); ++i)
-        marker[i] = noise[2 * (mark + i)];
-    std::ptrdiff_t start = 0;
-    {
-        PulseTest::PulseServer::Playback player(server.Address(), file, "s48");
-        ASSERT_TRUE(WaitUntil([&] {
-            const std::size_t got =
-                std::min(receiver.frames.load(std::memory_order_acquire), receiver.left.size());
-            const std::ptrdiff_t at = Find(receiver.left, got, marker.data(), marker.size());
-            start = at - static_cast<std::ptrdiff_t>(mark);
-            return at >= 0 && start + static_cast<std::ptrdiff_t>(frames) <= static_cast<std::ptrdiff_t>(got);
-        }));
-    }
-    std::size_t first = 0;
-    std::uint32_t compared = 0;
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        if (start + static_cast<std::ptrdiff_t>(i) < 0 || receiver.left[start + i] == 0.0f)
-            continue;
-        first = first == 0 ? static_cast<std::size_t>(start) + i : first;
-        ASSERT_EQ(receiver.left[start + i], noise[2 * i]) << i;
-        ASSERT_EQ(receiver.right[start + i], noise[2 * i + 1]) << i;
-        ++compared;
-    }
-    EXPECT_GT(compared, frames * 3 / 4);
+    const std::optional<std::ptrdiff_t> start = PlayAndFind(server, receiver, noise);
+    ASSERT_TRUE(start) << "the noise played did not arrive whole";
+    const auto [compared, first] = CompareArrived(receiver, noise, *start);
+    EXPECT_GT(compared, noise.Frames() * 3 / 4);
     // Blocks that overlap the sound: after the long ones already on their way, 10 ms at most (the
     // server splits a fragment now and then where its memory blocks end).
     const std::uint64_t count =
         std::min<std::uint64_t>(receiver.blocks.load(std::memory_order_acquire), 4096);
-    const std::size_t end = static_cast<std::size_t>(start) + frames;
+    const std::size_t end = static_cast<std::size_t>(*start) + noise.Frames();
     std::uint32_t within = 0;
     std::uint32_t longOnes = 0;
     for (std::uint64_t b = 0; b < count; ++b) {

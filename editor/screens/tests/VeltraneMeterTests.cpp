@@ -61,6 +61,19 @@ std::vector<float> ToneOverNoise(std::size_t n)
     return x;
 }
 
+// Integrated white noise, leaking by `leak` per sample: its spectrum falls by 6 dB an octave.
+std::vector<float> Falling(std::size_t n, std::uint32_t seed, double leak, double step)
+{
+    std::vector<float> x(n);
+    double level = 0.0;
+    for (float& v : x) {
+        seed = seed * 1664525u + 1013904223u;
+        level = leak * level + (static_cast<double>(seed >> 8) / 8388608.0 - 1.0) * step;
+        v = static_cast<float>(level);
+    }
+    return x;
+}
+
 struct BandMeter : ::testing::Test {
     CanvasTest::Scene scene;
     UI::FreqScale freq{String("Freq Scale")};
@@ -576,14 +589,7 @@ TEST_F(BandMeter, TheMeasuredCurveRunsUnderTheBandNames)
         return pixels;
     };
     // Integrated white noise: 6 dB less per octave, some 60 dB across the meter.
-    std::vector<float> falling(8 * kBlock);
-    std::uint32_t seed = 99;
-    double level = 0.0;
-    for (float& v : falling) {
-        seed = seed * 1664525u + 1013904223u;
-        level = 0.999 * level + (static_cast<double>(seed >> 8) / 8388608.0 - 1.0) * 0.01;
-        v = static_cast<float>(level);
-    }
+    const std::vector<float> falling = Falling(8 * kBlock, 99, 0.999, 0.01);
     Feed(*meter, falling);
     ASSERT_FALSE(meter->HasNoSignal());
     const std::vector<std::uint32_t> withCurve = draw();
@@ -622,14 +628,7 @@ namespace {
 TEST_F(BandMeter, TheMeasuredCurveCoversWhatCairosStrokeThroughEveryPointCovers)
 {
     constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
-    std::vector<float> falling(8 * kBlock);
-    std::uint32_t seed = 5;
-    double level = 0.0;
-    for (float& v : falling) {
-        seed = seed * 1664525u + 1013904223u;
-        level = 0.995 * level + (static_cast<double>(seed >> 8) / 8388608.0 - 1.0) * 0.05;
-        v = static_cast<float>(level);
-    }
+    const std::vector<float> falling = Falling(8 * kBlock, 5, 0.995, 0.05);
     const std::pair<const char*, std::vector<float>> signals[] = {{"pink", Pink(8 * kBlock)},
                                                                   {"falling", falling},
                                                                   {"tone over noise", ToneOverNoise(8 * kBlock)}};
