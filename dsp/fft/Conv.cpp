@@ -347,8 +347,9 @@ bool Conv<T>::ProcessPairs(const T* const* input, std::uint32_t numFrames, PairS
 }
 
 template <typename T>
-bool Conv<T>::ProcessPairs(const float* const* input, std::uint32_t numFrames, PairSink sink,
-                           void* context) requires std::is_same_v<T, double>
+template <typename In>
+    requires(std::is_same_v<In, float> && std::is_same_v<T, double>)
+bool Conv<T>::ProcessPairs(const In* const* input, std::uint32_t numFrames, PairSink sink, void* context)
 {
     return RunPairs(input, numFrames, sink, context);
 }
@@ -449,5 +450,6 @@ template class Conv<float>;
 template class Conv<double>;
 template void Conv<double>::Process<float>(const float* const*, std::uint32_t, double* const* const*, std::uint32_t,
                                            int, bool);
+template bool Conv<double>::ProcessPairs<float>(const float* const*, std::uint32_t, Conv<double>::PairSink, void*);
 
 } // namespace DSP

@@ -50,8 +50,10 @@ public:
     using PairSink = void (*)(void* context, std::uint32_t c, std::uint32_t start, const T* pair,
                               std::uint32_t m);
     bool ProcessPairs(const T* const* input, std::uint32_t numFrames, PairSink sink, void* context);
-    bool ProcessPairs(const float* const* input, std::uint32_t numFrames, PairSink sink,
-                      void* context) requires std::is_same_v<T, double>;
+    // The same on float input, a member template as Process's.
+    template <typename In>
+        requires(std::is_same_v<In, float> && std::is_same_v<T, double>)
+    bool ProcessPairs(const In* const* input, std::uint32_t numFrames, PairSink sink, void* context);
 
     std::uint32_t GetFFTSize() const { return m_fftSize; }
     std::uint32_t GetHop() const { return m_hop; }
