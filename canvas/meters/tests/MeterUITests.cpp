@@ -1,5 +1,6 @@
 #include "FakeProvider.h"
 #include "canvas/core/tests/WindowFixture.h"
+#include "canvas/meters/ExtendedSingleValueMeterUI.h"
 #include "canvas/meters/MeterUI.h"
 #include "canvas/meters/SingleValueReadout.h"
 #include "canvas/meters/SingleValueMeter.h"
@@ -198,6 +199,60 @@ TEST_F(MeterUITest, OnlyWhileVisibleSubscribesWhileShown)
     meter->Show();
     EXPECT_EQ(provider.subscribers, 1);
     delete meter;
+}
+
+// The host hides its window (the user closed the editor): the meters that keep nothing end their
+// subscriptions, so the element posts nothing for them; shown again, the first result is shown as
+// it is, also where the view smooths its values.
+TEST_F(MeterUITest, MetersNobodySeesInAHiddenHostWindowSubscribeToNothing)
+{
+    auto setHiding = [this](bool hiding) {
+        scene.host.hiding = hiding;
+        scene.frame.ShownByHostSignal().Emit(!hiding);
+    };
+    auto* band = new UI::SingleValueMeter(&scene.frame, String("Band"));
+    band->SetParent(scene.frame.GetRootWindow());
+    static_cast<Util::PropertyHolder&>(*band)
+        .SetValue(String("Single Value Result Delegate"), String("meter.Crest Factor Meter.Crest Factor Stream"));
+    Plumbline::ExtendedSingleValueResult loudnessRecord;
+    FakeProvider<Plumbline::ExtendedSingleValueResult> loudness{"Loudness"};
+    UI::ExtendedSingleValueMeterUI::Config config;
+    config.resultName = String("Loudness");
+    config.smoothValues = true;
+    config.smoothingFactor = 0.05f;
+    config.displayRange = {0.0f, 18.0f};
+    auto* tray = new UI::ExtendedSingleValueMeterUI(&scene.frame, scene.frame.GetRootWindow(), String("Tray"), config);
+    tray->SetGeometry(0, 0, 150, 20);
+    tray->BindOnly(&loudness, String("Loudness"));
+    auto postLoudness = [&](float value, int times) {
+        for (int i = 0; i < times; ++i) {
+            loudnessRecord.fValue = value;
+            loudnessRecord.isValid = true;
+            loudness.Post({&loudnessRecord});
+        }
+    };
+    postLoudness(4.0f, 40);
+    EXPECT_EQ(provider.subscribers, 1);
+    EXPECT_EQ(loudness.subscribers, 1);
+
+    setHiding(true);
+    EXPECT_EQ(provider.subscribers, 0);
+    EXPECT_EQ(loudness.subscribers, 0);
+    provider.Post(Batch(1));
+    EXPECT_NE(band->GetValue(), 0.1f);
+
+    setHiding(false);
+    EXPECT_EQ(provider.subscribers, 1);
+    EXPECT_EQ(loudness.subscribers, 1);
+    provider.Post(Batch(2));
+    EXPECT_EQ(band->GetValue(), 0.2f);
+    postLoudness(14.0f, 1);
+    EXPECT_FLOAT_EQ(tray->GetIndicatorX(), tray->ValueToPosition(14.0f));
+    // Seen throughout, the value is smoothed as before.
+    postLoudness(4.0f, 1);
+    EXPECT_FLOAT_EQ(tray->GetIndicatorX(), tray->ValueToPosition(0.95f * 14.0f + 0.05f * 4.0f));
+    delete tray;
+    delete band;
 }
 
 TEST_F(MeterUITest, ReadoutShowsTheLastResultOfABatch)
