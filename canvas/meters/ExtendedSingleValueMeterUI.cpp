@@ -73,8 +73,6 @@ ExtendedSingleValueMeterUI::ExtendedSingleValueMeterUI(Frame* frame, Window* par
     : Window(frame, parent, std::move(name)),
       MeterUI<Plumbline::ExtendedSingleValueResult>(this, config.resultName), m_config(config)
 {
-    // It keeps nothing a later result does not replace: while nobody sees it, nothing is posted.
-    SetOnlyWhileVisible(true);
     AddProperty<std::uint32_t>(String("Line Color"), String("Color"), 0xFAFAFAu);
     GetPropertyChangedSignal(String("Line Color")).Connect(*this, [this] {
         m_lineColor = GetValue<std::uint32_t>(String("Line Color")).ValueOr(0u);
@@ -119,10 +117,9 @@ void ExtendedSingleValueMeterUI::onResults(const Batch& batch, Channel)
         return;
     }
     float v = last.fValue;
-    if (m_config.smoothValues && m_smoothedValue && !m_reseed)
+    if (m_config.smoothValues && m_smoothedValue)
         v = (1.0f - m_config.smoothingFactor) * *m_smoothedValue + m_config.smoothingFactor * v;
     m_smoothedValue = v;
-    m_reseed = false;
     m_indicatorX = ValueToPosition(v);
     Invalidate();
 }

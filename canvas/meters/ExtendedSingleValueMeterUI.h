@@ -71,8 +71,6 @@ public:
 
     // Only the delivery's last result counts.
     void onResults(const Batch& batch, Channel channel = Channel()) override;
-    // The first result after the view was unseen is shown as it is, not smoothed into a stale value.
-    void onSubscriptionPaused() override { m_reseed = true; }
 
     float ValueToPosition(float value) const;
     // The band's pixel bounds as drawn (smaller first): the target-range function's range when it
@@ -92,7 +90,6 @@ private:
     std::uint32_t m_lineColor = 0xFAFAFA;
     float m_indicatorX = 70.0f;
     std::optional<float> m_smoothedValue;
-    bool m_reseed = false;
     bool m_active = true;
     int m_warmUpRemaining = 0;
     int m_holdRemaining = 0;

@@ -124,9 +124,6 @@ protected:
     virtual void onResultBatch(const Batch&, Channel) {}
     virtual void onResults(const Batch&, Channel) {}
     virtual void onResultHistory(const Batch&, Channel) {}
-    // The subscriptions ended because the window stopped being seen; what the view derived from
-    // earlier results is stale by the time results flow again.
-    virtual void onSubscriptionPaused() {}
     virtual void dispatchResults(const Batch& batch, Channel channel)
     {
         if (batch.empty())
@@ -230,12 +227,10 @@ private:
         const bool want = !m_onlyWhileVisible || isSeen();
         if (want == IsSubscribed())
             return;
-        if (want) {
+        if (want)
             connectMeterSignals();
-        } else {
+        else
             disconnectMeterSignals();
-            onSubscriptionPaused();
-        }
     }
 
     void connectMeterSignals()

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -201,9 +202,10 @@ TEST_F(MeterUITest, OnlyWhileVisibleSubscribesWhileShown)
     delete meter;
 }
 
-// The host hides its window (the user closed the editor): the meters that keep nothing end their
-// subscriptions, so the element posts nothing for them; shown again, the first result is shown as
-// it is, also where the view smooths its values.
+// The host hides its window (the user closed the editor): a meter that shows only the last result
+// ends its subscriptions, so the element posts nothing for it, and shows the next result once seen
+// again; a tray's read-out, which smooths, settles and holds over every result, stays subscribed
+// and shows on reopening what it would have shown seen throughout.
 TEST_F(MeterUITest, MetersNobodySeesInAHiddenHostWindowSubscribeToNothing)
 {
     auto setHiding = [this](bool hiding) {
@@ -231,26 +233,26 @@ TEST_F(MeterUITest, MetersNobodySeesInAHiddenHostWindowSubscribeToNothing)
             loudness.Post({&loudnessRecord});
         }
     };
+    // 30 results settle, the rest are smoothed from 4.
     postLoudness(4.0f, 40);
     EXPECT_EQ(provider.subscribers, 1);
     EXPECT_EQ(loudness.subscribers, 1);
 
     setHiding(true);
     EXPECT_EQ(provider.subscribers, 0);
-    EXPECT_EQ(loudness.subscribers, 0);
+    EXPECT_EQ(loudness.subscribers, 1);
     provider.Post(Batch(1));
     EXPECT_NE(band->GetValue(), 0.1f);
+    postLoudness(14.0f, 5);
 
     setHiding(false);
     EXPECT_EQ(provider.subscribers, 1);
     EXPECT_EQ(loudness.subscribers, 1);
     provider.Post(Batch(2));
     EXPECT_EQ(band->GetValue(), 0.2f);
+    EXPECT_NEAR(tray->GetIndicatorX(), tray->ValueToPosition(14.0f - 10.0f * std::pow(0.95f, 5.0f)), 1e-3f);
     postLoudness(14.0f, 1);
-    EXPECT_FLOAT_EQ(tray->GetIndicatorX(), tray->ValueToPosition(14.0f));
-    // Seen throughout, the value is smoothed as before.
-    postLoudness(4.0f, 1);
-    EXPECT_FLOAT_EQ(tray->GetIndicatorX(), tray->ValueToPosition(0.95f * 14.0f + 0.05f * 4.0f));
+    EXPECT_NEAR(tray->GetIndicatorX(), tray->ValueToPosition(14.0f - 10.0f * std::pow(0.95f, 6.0f)), 1e-3f);
     delete tray;
     delete band;
 }
