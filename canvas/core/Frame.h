@@ -478,6 +478,10 @@ public:
     Signal<bool>& TabSignal() { return m_tab; }
     Signal<Window*>& FocusChangedSignal() { return m_focusChanged; }
     Signal<>& SizeChangedSignal() { return m_sizeChanged; }
+    // Whether the host window shows the frame (see HostWindow::IsHidingFrame); the host window
+    // emits the signal when that changes.
+    bool IsShownByHost() const { return !(m_host && m_host->IsHidingFrame()); }
+    Signal<bool>& ShownByHostSignal() { return m_shownByHost; }
 
 private:
     std::pair<bool, Window*> deliverMouseMessageToPoint(MouseMessage message, Point point, unsigned modifiers,
@@ -516,6 +520,7 @@ private:
     Signal<bool> m_tab;
     Signal<Window*> m_focusChanged;
     Signal<> m_sizeChanged;
+    Signal<bool> m_shownByHost;
     Canvas* m_canvas;
     HostWindow* m_host = nullptr;
     void* m_nativeWindow = nullptr;

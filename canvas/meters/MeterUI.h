@@ -105,13 +105,14 @@ public:
     const std::vector<Provider*>& GetResultProviders() const { return m_providers; }
     const std::deque<R>& GetResultHistory() const { return m_resultHistory; }
 
-    // While set, the subscriptions exist only while the window is effectively visible.
+    // While set, the subscriptions exist only while the window is effectively visible and its
+    // host window shows the frame: the element posts nothing for a view that nobody sees.
     void SetOnlyWhileVisible(bool only)
     {
         m_onlyWhileVisible = only;
-        disconnectMeterSignals();
-        connectMeterSignals();
+        resubscribe();
     }
+    bool IsSubscribed() const { return !m_sentries.empty(); }
 
     HistoryMode historyMode;
     std::uint32_t historyLimit = 255;
@@ -181,14 +182,15 @@ private:
             m_historyCallback = [this](const Batch& b, Channel c) { onResultHistory(b, c); };
         if (m_window != nullptr) {
             m_watcher = std::make_unique<EffectiveVisibilityWatcher>(m_window);
-            m_watcher->changed.Connect(m_token, [this](bool visible) {
-                if (!m_onlyWhileVisible)
-                    return;
-                if (visible)
-                    connectMeterSignals();
-                else
-                    disconnectMeterSignals();
+            m_watcher->changed.Connect(m_token, [this](bool) {
+                if (m_onlyWhileVisible)
+                    resubscribe();
             });
+            if (Frame* frame = m_window->GetFrame())
+                frame->ShownByHostSignal().Connect(m_token, [this](bool) {
+                    if (m_onlyWhileVisible)
+                        resubscribe();
+                });
         }
         connectDestructionSignals();
         connectMeterSignals();
@@ -211,9 +213,29 @@ private:
         onProvidersChanged(m_providers);
     }
 
+    bool isSeen() const
+    {
+        if (!m_watcher)
+            return true;
+        const Frame* frame = m_window->GetFrame();
+        return m_watcher->GetValue() && (frame == nullptr || frame->IsShownByHost());
+    }
+
+    // Subscribed exactly when the gate allows it.
+    void resubscribe()
+    {
+        const bool want = !m_onlyWhileVisible || isSeen();
+        if (want == IsSubscribed())
+            return;
+        if (want)
+            connectMeterSignals();
+        else
+            disconnectMeterSignals();
+    }
+
     void connectMeterSignals()
     {
-        if (m_onlyWhileVisible && m_watcher && !m_watcher->GetValue())
+        if (m_onlyWhileVisible && !isSeen())
             return;
         for (Provider* provider : m_providers) {
             if (provider == nullptr)

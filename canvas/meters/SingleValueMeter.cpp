@@ -38,6 +38,8 @@ SingleValueMeter::SingleValueMeter(Frame* frame, String name, Formatter formatte
     : Window(frame, nullptr, name), MeterUI<DSP::Meter::SingleValueResult>(this, String("Single Value")),
       m_formatter(std::move(formatter))
 {
+    // Each result replaces the shown value: while nobody sees the meter, nothing is posted for it.
+    SetOnlyWhileVisible(true);
     const std::string base = name.StdString();
     m_readout = new Text(frame, this, String(base + " Readout Text"), String());
     m_readout->SetColor(0xFFFFFFFFu);

@@ -393,6 +393,7 @@ void HostWindowX11::HandleEvent(const void* raw)
         m_mapped = false;
         m_framePlaced = false;
         m_hidden = true;
+        ReportShowing();
         break;
     case XCB_VISIBILITY_NOTIFY: {
         // Sent when the window becomes viewable or its covering changes, never when it stops being
@@ -765,8 +766,18 @@ void HostWindowX11::Reveal()
     // Whatever made the window show again, it is viewable now.
     m_hidden = false;
     m_viewableCheckedAt = XqPlatform::Events::MonotonicMilliseconds();
+    ReportShowing();
     if (m_framePending && IsShowing())
         m_platform.ScheduleFrame(this);
+}
+
+void HostWindowX11::ReportShowing()
+{
+    if (IsShowing() == m_reportedShowing)
+        return;
+    m_reportedShowing = IsShowing();
+    if (Frame* frame = GetFrame())
+        frame->ShownByHostSignal().Emit(m_reportedShowing);
 }
 
 void HostWindowX11::PaintFrame()
@@ -783,6 +794,7 @@ void HostWindowX11::PaintFrame()
         m_hidden = !reply || reply->map_state != XCB_MAP_STATE_VIEWABLE;
         std::free(reply);
         m_viewableCheckedAt = now;
+        ReportShowing();
     }
     if (!IsShowing())
         return;

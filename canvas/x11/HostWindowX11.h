@@ -140,6 +140,8 @@ private:
     void ApplyWindowRect(const Rect& logical);
     // The window shows (again): a paint that waited is scheduled.
     void Reveal();
+    // Tells the frame when IsShowing changed since it last heard.
+    void ReportShowing();
     Rect PhysicalToLogical(int x, int y, int width, int height) const;
     // Takes the DPI of the monitor under the physical rectangle; on a change, keeps the logical
     // size (the window is resized to it at the new scale). False when the DPI stayed.
@@ -167,6 +169,8 @@ private:
     // Not viewable when last asked, or wholly covered by another window.
     bool m_hidden = false;
     bool m_covered = false;
+    // IsShowing as the frame last learnt it.
+    bool m_reportedShowing = true;
     // A paint waits for the window to show.
     bool m_framePending = false;
     std::uint64_t m_viewableCheckedAt = 0;

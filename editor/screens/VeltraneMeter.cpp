@@ -386,6 +386,7 @@ float Meter::Py(float dB) const
 
 void Meter::SetTarget(const std::optional<Plumbline::TargetCurve>& target)
 {
+    DeriveSpectrum();
     if (target) {
         m_target = target;
         UpdateTargetPoints();
@@ -409,6 +410,8 @@ void Meter::SetMode(int mode)
 {
     if (mode == m_mode)
         return;
+    // What a frame in the old mode would have derived and laid out stays, drawn or not.
+    RefreshMeasuredPoints();
     m_mode = mode;
     std::pair<float, float> range{-100.0f, -20.0f};
     if (mode == AcceptableRangesMode)
@@ -484,14 +487,27 @@ bool Meter::OnMouseMove(UI::Point point, int)
 
 void Meter::ProcessStreamData(DSP::MultichannelBufferView<const float> view)
 {
+    TakeStreamData(view);
+    DeriveSpectrum();
+}
+
+void Meter::TakeStreamData(DSP::MultichannelBufferView<const float> view)
+{
     m_calculator->Process(view);
     const std::vector<float>& raw = m_calculator->GetSpectrum();
     const std::size_t n = raw.size();
-    if (m_spectrum.size() != n)
-        m_spectrum.resize(n);
+    if (m_nextAverage.size() != n)
+        m_nextAverage.resize(n);
     if (m_averager == nullptr || m_averager->size() != n)
         RebuildAverager();
-    m_averager->Process(raw, m_spectrum);
+    m_averager->Process(raw, m_nextAverage);
+    const float peak = n == 0 ? 0.0f : *std::max_element(m_nextAverage.begin(), m_nextAverage.end());
+    const bool silent = !(peak > kSilencePeak);
+    // Silence leaves what the last block with a signal was derived into (the bands' levels colour
+    // the labels, its points stay), so that block is derived before its average is replaced.
+    if (silent)
+        RefreshMeasuredPoints();
+    std::swap(m_spectrum, m_nextAverage);
     if (m_binFrequencies.size() != n) {
         m_binFrequencies.resize(n);
         if (m_sampleRate != 44100.0f) {
@@ -501,12 +517,16 @@ void Meter::ProcessStreamData(DSP::MultichannelBufferView<const float> view)
         for (std::size_t i = 0; i < n; ++i)
             m_binFrequencies[i] = static_cast<float>(i) / static_cast<float>(n) * (m_sampleRate / 2.0f);
     }
-    const float peak = n == 0 ? 0.0f : *std::max_element(m_spectrum.begin(), m_spectrum.end());
-    if (!(peak > kSilencePeak)) {
-        m_noSignal = true;
+    m_noSignal = silent;
+    m_derivePending = !silent;
+}
+
+void Meter::DeriveSpectrum() const
+{
+    if (!m_derivePending)
         return;
-    }
-    m_noSignal = false;
+    m_derivePending = false;
+    const std::size_t n = m_spectrum.size();
     if (m_sampleRate != 44100.0f) {
         std::copy(m_spectrum.begin(), m_spectrum.end(), m_averaged.begin());
         std::copy(m_spectrum.begin(), m_spectrum.end(), m_resampling.begin());
@@ -616,6 +636,7 @@ void Meter::RenderStaleCurveBits()
 
 void Meter::UpdateMeasuredPoints() const
 {
+    DeriveSpectrum();
     m_measuredStale = false;
     const std::size_t n = m_spectrum.size();
     const bool direct = m_sampleRate == 44100.0f || !m_target || n == 0 || m_resampling.empty();
@@ -734,6 +755,7 @@ void Meter::RenderCurveBits(UI::AGGInlineRenderer& renderer)
 
 void Meter::DrawMeter(UI::DrawContext& context, const std::vector<UI::Rect>* areas)
 {
+    DeriveSpectrum();
     const bool continuous =
         m_mode == CurveMode &&
         GetValue<bool>(String("Display spectrum in continuous mode even when target is missing")).ValueOr(false);
@@ -924,18 +946,19 @@ void Meter::DrawMeasuredLayer(UI::AGGInlineRenderer& renderer)
 Meter::FrameUpdate Meter::DrawWithNewData(UI::DrawContext& context, const UI::StreamViewMap& streams)
 {
     const auto it = streams.find(kStreamName);
-    ProcessStreamData(it != streams.end() ? it->second : DSP::MultichannelBufferView<const float>());
+    TakeStreamData(it != streams.end() ? it->second : DSP::MultichannelBufferView<const float>());
     return RedrawWithoutNewData(context);
 }
 
 void Meter::ConsumeNewData(const UI::StreamViewMap& streams)
 {
     const auto it = streams.find(kStreamName);
-    ProcessStreamData(it != streams.end() ? it->second : DSP::MultichannelBufferView<const float>());
+    TakeStreamData(it != streams.end() ? it->second : DSP::MultichannelBufferView<const float>());
 }
 
 Meter::FrameUpdate Meter::RedrawWithoutNewData(UI::DrawContext& context)
 {
+    DeriveSpectrum();
     const UI::Rect whole{0, Width() - 1, 0, Height() - 1};
     context.SetClipRect(whole);
     const bool curveMode = m_mode == CurveMode || m_mode == DeltaMode;
@@ -1098,6 +1121,7 @@ bool Meter::TargetLayerCoversContext(const UI::DrawContext& context) const
 
 void Meter::ResetAnalysis()
 {
+    DeriveSpectrum();
     MakeCalculator();
     RebuildAverager();
     m_targetAtBins.assign(m_calculator->GetSpectrumSize(), 0.0f);

@@ -71,12 +71,20 @@ public:
 
     // Averaged, smoothed and converted spectrum of one block of the stream.
     void ProcessStreamData(DSP::MultichannelBufferView<const float> view);
+    // Only what the next block builds on (the analysis and its average); what is drawn from the
+    // average (normalised, smoothed, in dB, the bands' energies) is made when drawn or read, so a
+    // meter whose frames are not drawn (a hidden editor) derives nothing.
+    void TakeStreamData(DSP::MultichannelBufferView<const float> view);
+    // Derives the last block taken, if not yet done; it runs before the mode, the target or the
+    // analysis change, so a block is derived as it would have been when taken.
+    void DeriveSpectrum() const;
     void UpdateTargetPoints();
     void UpdateMeasuredPoints() const;
     // The points of the last spectrum with a signal, made when they are drawn or read: a meter
     // whose frames are not drawn (a hidden editor) processes every block but lays out none.
     void RefreshMeasuredPoints() const
     {
+        DeriveSpectrum();
         if (m_measuredStale && !m_noSignal)
             UpdateMeasuredPoints();
     }
@@ -108,9 +116,9 @@ public:
     bool OnMouseMove(UI::Point point, int modifiers) override;
 
     // For inspection.
-    const std::vector<float>& GetSpectrum() const { return m_spectrum; }
+    const std::vector<float>& GetSpectrum() const { return DeriveSpectrum(), m_spectrum; }
     const std::vector<float>& GetBinFrequencies() const { return m_binFrequencies; }
-    const std::vector<float>& GetBandEnergies() const { return m_bandEnergies; }
+    const std::vector<float>& GetBandEnergies() const { return DeriveSpectrum(), m_bandEnergies; }
     const std::vector<float>& GetMeasuredX() const { return RefreshMeasuredPoints(), m_measuredX; }
     const std::vector<float>& GetMeasuredY() const { return RefreshMeasuredPoints(), m_measuredY; }
     const std::vector<float>& GetUpperY() const { return m_upperY; }
@@ -199,13 +207,18 @@ private:
     mutable std::vector<float> m_placedFrequencies;
     UI::FreqScale& m_freqScale;
     std::unique_ptr<UI::MagScale> m_magScale;
-    std::vector<float> m_spectrum;
-    std::vector<float> m_resampling;
+    // The average until DeriveSpectrum runs, then what is drawn; the rest of the derived data
+    // beside it. A block's average is taken into m_nextAverage, so that a pending block can still
+    // be derived when the next proves silent.
+    mutable std::vector<float> m_spectrum;
+    std::vector<float> m_nextAverage;
+    mutable std::vector<float> m_resampling;
     // The averaged spectrum before smoothing and normalisation, beside the resampling spectrum.
-    std::vector<float> m_averaged;
+    mutable std::vector<float> m_averaged;
     std::vector<float> m_binFrequencies;
-    std::vector<float> m_targetAtBins;
-    std::vector<float> m_bandEnergies;
+    mutable std::vector<float> m_targetAtBins;
+    mutable std::vector<float> m_bandEnergies;
+    mutable bool m_derivePending = false;
     float m_sampleRate;
     int m_channelCount;
     int m_mode = AcceptableRangesMode;

@@ -41,8 +41,10 @@ public:
     unsigned GetHeldModifiers() const override { return held; }
     bool IsCapsLockOn() const override { return capsLock; }
     bool HasAnimationRenderer() const override { return renderer; }
+    bool IsHidingFrame() const override { return hiding; }
 
     bool renderer = false;
+    bool hiding = false;
     void* handle = reinterpret_cast<void*>(0x1);
     float scale = 1.0f;
     bool active = true;

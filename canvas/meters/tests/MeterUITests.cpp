@@ -1,5 +1,6 @@
 #include "FakeProvider.h"
 #include "canvas/core/tests/WindowFixture.h"
+#include "canvas/meters/ExtendedSingleValueMeterUI.h"
 #include "canvas/meters/MeterUI.h"
 #include "canvas/meters/SingleValueReadout.h"
 #include "canvas/meters/SingleValueMeter.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -198,6 +200,61 @@ TEST_F(MeterUITest, OnlyWhileVisibleSubscribesWhileShown)
     meter->Show();
     EXPECT_EQ(provider.subscribers, 1);
     delete meter;
+}
+
+// The host hides its window (the user closed the editor): a meter that shows only the last result
+// ends its subscriptions, so the element posts nothing for it, and shows the next result once seen
+// again; a tray's read-out, which smooths, settles and holds over every result, stays subscribed
+// and shows on reopening what it would have shown seen throughout.
+TEST_F(MeterUITest, MetersNobodySeesInAHiddenHostWindowSubscribeToNothing)
+{
+    auto setHiding = [this](bool hiding) {
+        scene.host.hiding = hiding;
+        scene.frame.ShownByHostSignal().Emit(!hiding);
+    };
+    auto* band = new UI::SingleValueMeter(&scene.frame, String("Band"));
+    band->SetParent(scene.frame.GetRootWindow());
+    static_cast<Util::PropertyHolder&>(*band)
+        .SetValue(String("Single Value Result Delegate"), String("meter.Crest Factor Meter.Crest Factor Stream"));
+    Plumbline::ExtendedSingleValueResult loudnessRecord;
+    FakeProvider<Plumbline::ExtendedSingleValueResult> loudness{"Loudness"};
+    UI::ExtendedSingleValueMeterUI::Config config;
+    config.resultName = String("Loudness");
+    config.smoothValues = true;
+    config.smoothingFactor = 0.05f;
+    config.displayRange = {0.0f, 18.0f};
+    auto* tray = new UI::ExtendedSingleValueMeterUI(&scene.frame, scene.frame.GetRootWindow(), String("Tray"), config);
+    tray->SetGeometry(0, 0, 150, 20);
+    tray->BindOnly(&loudness, String("Loudness"));
+    auto postLoudness = [&](float value, int times) {
+        for (int i = 0; i < times; ++i) {
+            loudnessRecord.fValue = value;
+            loudnessRecord.isValid = true;
+            loudness.Post({&loudnessRecord});
+        }
+    };
+    // 30 results settle, the rest are smoothed from 4.
+    postLoudness(4.0f, 40);
+    EXPECT_EQ(provider.subscribers, 1);
+    EXPECT_EQ(loudness.subscribers, 1);
+
+    setHiding(true);
+    EXPECT_EQ(provider.subscribers, 0);
+    EXPECT_EQ(loudness.subscribers, 1);
+    provider.Post(Batch(1));
+    EXPECT_NE(band->GetValue(), 0.1f);
+    postLoudness(14.0f, 5);
+
+    setHiding(false);
+    EXPECT_EQ(provider.subscribers, 1);
+    EXPECT_EQ(loudness.subscribers, 1);
+    provider.Post(Batch(2));
+    EXPECT_EQ(band->GetValue(), 0.2f);
+    EXPECT_NEAR(tray->GetIndicatorX(), tray->ValueToPosition(14.0f - 10.0f * std::pow(0.95f, 5.0f)), 1e-3f);
+    postLoudness(14.0f, 1);
+    EXPECT_NEAR(tray->GetIndicatorX(), tray->ValueToPosition(14.0f - 10.0f * std::pow(0.95f, 6.0f)), 1e-3f);
+    delete tray;
+    delete band;
 }
 
 TEST_F(MeterUITest, ReadoutShowsTheLastResultOfABatch)

@@ -646,6 +646,11 @@ TEST_F(X11HostWindowThreadedTest, FramesFollowTheDisplayAndStopWhileTheWindowSho
     EXPECT_GT(frames, 0);
     EXPECT_LE(frames, elapsed / period + 2) << "in " << elapsed << " ms at a period of " << period << " ms";
 
+    // The frame hears each change of whether it is shown, so what draws for it can rest.
+    std::vector<bool> shown;
+    Trackable token;
+    host->GetFrame()->ShownByHostSignal().Connect(token, [&](bool showing) { shown.push_back(showing); });
+
     struct Case {
         const char* name;
         std::function<void()> hide, show;
@@ -667,9 +672,14 @@ TEST_F(X11HostWindowThreadedTest, FramesFollowTheDisplayAndStopWhileTheWindowSho
         // The first frames may still go out until the window is seen hidden.
         animate(2 * static_cast<int>(HostWindowX11::kViewableCheckMs));
         EXPECT_EQ(animate(400), 0) << c.name;
+        EXPECT_FALSE(host->GetFrame()->IsShownByHost()) << c.name;
+        EXPECT_EQ(shown, std::vector<bool>{false}) << c.name;
         c.show();
         xcb_flush(peer);
         EXPECT_GT(animate(400), 0) << c.name << ", then shown again";
+        EXPECT_TRUE(host->GetFrame()->IsShownByHost()) << c.name;
+        EXPECT_EQ(shown, (std::vector<bool>{false, true})) << c.name << ", then shown again";
+        shown.clear();
         EXPECT_TRUE(DispatchUntil([&] { return Screenshot(host->GetWindowId(), 200, 150)[200 * 75 + 100] == 0x3060C0; }))
             << c.name;
     }

@@ -518,6 +518,88 @@ TEST_F(BandMeter, FramesAfterEachChangeEqualAFreshMetersFrame)
     delete kept;
 }
 
+// Blocks taken without drawing (a hidden editor's) keep the average as drawn blocks do, while what
+// is drawn from it is made only when drawn or read: after each stretch of blocks, and after a
+// change of mode, target or size or silence between the blocks and the drawing, the picture and
+// the values read equal those of a meter that drew every block, in each mode, with and without
+// averaging, at a rate whose spectrum is resampled and at one whose is not.
+TEST_F(BandMeter, BlocksTakenWithoutDrawingShowTheSameAsDrawnOnes)
+{
+    const std::vector<float> tone = ToneOverNoise(20 * kBlock);
+    const std::vector<float> sine = Sine(2500.0, 48000.0, 0.3f, 20 * kBlock);
+    // Silence after blocks with a signal, with no drawing between them.
+    std::vector<float> silence = sine;
+    silence.resize(8 * sine.size(), 0.0f);
+    Plumbline::TargetCurve lowered = BandMeterTest::SyntheticTarget();
+    for (float& v : lowered.magnitudesSmoothed)
+        v -= 3.0f;
+    const auto picture = [](Meter& meter) {
+        UI::OffscreenMemoryDrawContext layer{String("layer")};
+        layer.Resize({meter.Width(), kHeight}, 1.0f);
+        meter.RedrawWithoutNewData(layer);
+        const auto b = layer.GetBuffer();
+        return std::vector<std::uint32_t>(b->bits, b->bits + static_cast<std::ptrdiff_t>(b->stride) * b->size.height);
+    };
+    struct Step {
+        const char* name;
+        const std::vector<float>* blocks;
+        std::function<void(Meter&)> change;
+    };
+    const int nextMode[3] = {Meter::AcceptableRangesMode, Meter::DeltaMode, Meter::CurveMode};
+    for (const float fs : {44100.0f, 48000.0f}) {
+        for (const int mode : {Meter::CurveMode, Meter::DeltaMode, Meter::AcceptableRangesMode}) {
+            for (const int window : {0, 5}) {
+                SCOPED_TRACE(std::to_string(fs) + " Hz, mode " + std::to_string(mode) + ", window " +
+                             std::to_string(window));
+                const std::vector<Step> steps = {
+                    {"tone", &tone, nullptr},
+                    {"sine", &sine, nullptr},
+                    {"mode after the blocks", &tone, [&](Meter& m) { m.SetMode(nextMode[mode]); }},
+                    {"mode back", &sine, [&](Meter& m) { m.SetMode(mode); }},
+                    {"target after the blocks", &tone, [&](Meter& m) { m.SetTarget(lowered); }},
+                    {"size after the blocks", &sine, [](Meter& m) { m.SetGeometry(0, 0, kWidth - 53, kHeight); }},
+                    {"sine, then silence", &silence, nullptr},
+                    {"sine again", &sine, nullptr},
+                };
+                Meter* drawn = Make(fs);
+                Meter* taken = Make(fs);
+                for (Meter* m : {drawn, taken}) {
+                    m->SetAverageWindowSize(window);
+                    m->SetTarget(BandMeterTest::SyntheticTarget());
+                    m->SetMode(mode);
+                }
+                UI::OffscreenMemoryDrawContext shownLayer{String("shown")};
+                for (const Step& step : steps) {
+                    SCOPED_TRACE(step.name);
+                    for (std::size_t start = 0; start + kBlock <= step.blocks->size(); start += kBlock) {
+                        const float* p = step.blocks->data() + start;
+                        const auto frames = [&] {
+                            UI::StreamViewMap streams;
+                            streams.emplace(String("SmoothAudioDataStream"), View(&p, kBlock));
+                            return streams;
+                        };
+                        shownLayer.Resize({drawn->Width(), kHeight}, 1.0f);
+                        drawn->DrawMeterData(shownLayer, frames());
+                        taken->ConsumeMeterData(frames());
+                    }
+                    if (step.change) {
+                        step.change(*drawn);
+                        step.change(*taken);
+                    }
+                    EXPECT_EQ(taken->HasNoSignal(), drawn->HasNoSignal());
+                    EXPECT_TRUE(picture(*taken) == picture(*drawn)) << "the picture";
+                    EXPECT_EQ(taken->GetSpectrum(), drawn->GetSpectrum());
+                    EXPECT_EQ(taken->GetBandEnergies(), drawn->GetBandEnergies());
+                    EXPECT_EQ(taken->GetMeasuredX(), drawn->GetMeasuredX());
+                    EXPECT_EQ(taken->GetMeasuredY(), drawn->GetMeasuredY());
+                }
+                delete taken;
+                delete drawn;
+            }
+        }
+    }
+}
+
 // Silence draws the target, labels and dividers but neither the measured curve nor level lines.
 TEST_F(BandMeter, SilenceDrawsNoMeasuredCurveOrLevelLines)
 {
