@@ -291,12 +291,21 @@ TEST(SystemAudioDeviceThreaded, GrowsItsBlocksInLongSilenceAndShrinksThemAtTheFi
         EXPECT_LE(shortPackets.longest.load(), 1000u);
     }
     Receiver receiver(48000 * 30);
-    SystemAudioDevice device(receiver.Callback(), 8192, 48000, 300);
+    // The blocks handed over when the end of the quiet was told, and how often it was.
+    std::atomic<std::uint64_t> toldAfter{0};
+    std::atomic<int> told{0};
+    SystemAudioDevice device(receiver.Callback(), 8192, 48000, 300, [&] {
+        toldAfter.store(receiver.blocks.load(std::memory_order_relaxed));
+        told.fetch_add(1);
+    });
+    EXPECT_FALSE(device.IsQuiet());
     ASSERT_TRUE(WaitUntil(
         [&] { return receiver.lastLength.load() + 2 >= 4096 && receiver.lastLength.load() <= 4096; }, &server,
         "s48"))
         << receiver.lastLength.load();
     EXPECT_EQ(receiver.lengths[0], 480u);
+    EXPECT_TRUE(device.IsQuiet());
+    EXPECT_EQ(told.load(), 0);
 
     const std::uint32_t mark = frames / 2;
     std::vector<float> marker(16);
@@ -340,6 +349,16 @@ TEST(SystemAudioDeviceThreaded, GrowsItsBlocksInLongSilenceAndShrinksThemAtTheFi
     EXPECT_GT(within, 50u);
     EXPECT_LE(longOnes, 2u) << within;
     EXPECT_LE(receiver.longest.load(), 4096u);
+    // Told once, right after the first block with sound was handed over.
+    EXPECT_EQ(told.load(), 1);
+    std::uint64_t firstSound = count;
+    for (std::uint64_t b = 0; b < count && firstSound == count; ++b)
+        for (std::size_t i = receiver.starts[b]; i < receiver.starts[b] + receiver.lengths[b]; ++i)
+            if (i < receiver.left.size() && (receiver.left[i] != 0.0f || receiver.right[i] != 0.0f)) {
+                firstSound = b;
+                break;
+            }
+    EXPECT_EQ(toldAfter.load(), firstSound + 1);
 }
 
 // The only sink unloaded, and later the server killed: the device reports that it cannot open,
