@@ -303,6 +303,8 @@ TEST(SystemAudioDeviceThreaded, GrowsItsBlocksInLongSilenceAndShrinksThemAtTheFi
         [&] { return receiver.lastLength.load() + 2 >= 4096 && receiver.lastLength.load() <= 4096; }, &server,
         "s48"))
         << receiver.lastLength.load();
+    // The count's acquire, not the relaxed length, makes the first block's record visible.
+    ASSERT_GT(receiver.blocks.load(std::memory_order_acquire), 0u);
     EXPECT_EQ(receiver.lengths[0], 480u);
     EXPECT_TRUE(device.IsQuiet());
     EXPECT_EQ(told.load(), 0);
