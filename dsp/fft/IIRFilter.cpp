@@ -68,7 +68,10 @@ template <class T> bool IIRFilter::ProcessAtRest(std::uint32_t n, const T* const
         return false;
     }
     for (std::size_t c = 0; c < m_states.size(); ++c) {
-        // No early exit, so that the loop stays vectorised.
+        // Sound mostly shows at once; the rest has no early exit, so that it stays vectorised.
+        if (n != 0 && input[c][0] != T(0)) {
+            return false;
+        }
         bool any = false;
         for (std::uint32_t i = 0; i < n; ++i) {
             any |= input[c][i] != T(0);
