@@ -15,6 +15,7 @@
 #include "glass/animation/OpenGLRendererFactory.h"
 #include "glass/core/PropertyTypeData.h"
 #include "glass/core/View.h"
+#include "platform/messages/WindowMessages.h"
 #include "standalone/CaptureStatusNotices.h"
 #include "standalone/MainWindow.h"
 #include "standalone/ProductInfo.h"
@@ -151,9 +152,24 @@ void Application::onApplicationDidFinishLaunching()
     m_content->Initialize(*m_appContext);
     m_content->SetAudioFormat(static_cast<float>(kSamplingRate));
 
+    if (UI::Native::HostWindow* host = m_mainWindow->GetHostWindow(); host && host->GetHandle()) {
+        m_soundMessage = Platform::WindowMessages::Register("VeltraneApp Sound After Silence");
+        if (m_soundMessage != 0) {
+            host->SetMessageHandler(
+                [this](std::uint32_t, std::intptr_t) {
+                    FollowCapturePace(false);
+                    if (UI::Canvas* c = GetCanvas())
+                        c->MasterUpdate();
+                    return std::intptr_t{0};
+                },
+                {m_soundMessage});
+            m_soundWindow.store(host->GetHandle(), std::memory_order_release);
+        }
+    }
     m_audioDevice = std::make_unique<SystemAudioDevice>(
         [this](DSP::MultichannelBufferRef<float> block) { ProcessCapturedBlock(std::move(block)); },
-        kMaxFramesPerPacket, static_cast<std::uint32_t>(kSamplingRate));
+        kMaxFramesPerPacket, static_cast<std::uint32_t>(kSamplingRate), m_quietAfterMs,
+        [this] { PostSound(); });
     LinkLoadStatus();
 }
 
@@ -274,9 +290,27 @@ void Application::OnMasterUpdate()
     if (m_audioDevice) {
         ReportCaptureFailure();
         m_audioDevice->UpdateLoadStatus();
+        FollowCapturePace(m_audioDevice->IsQuiet());
     }
     if (m_appContext)
         m_appContext->OnIdle();
+}
+
+void Application::FollowCapturePace(bool quiet)
+{
+    if (quiet == m_paceFollowsCapture)
+        return;
+    m_paceFollowsCapture = quiet;
+    // A block about every quiet fragment: ticks between them would find nothing new.
+    if (UI::Canvas* canvas = GetCanvas())
+        canvas->SetMasterUpdateIdleInterval(quiet ? std::optional<int>(SystemAudioDevice::kQuietFragmentMs)
+                                                  : std::nullopt);
+}
+
+void Application::PostSound()
+{
+    if (void* window = m_soundWindow.load(std::memory_order_acquire))
+        UI::Native::PlatformSupport::PostWindowMessage(window, m_soundMessage, 0, 0);
 }
 
 } // namespace Plumbline

@@ -7,6 +7,7 @@
 #include "standalone/AppContext.h"
 #include "standalone/SystemAudioDevice.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -26,10 +27,14 @@ class MainWindow;
 // content and the loopback capture, and wires them together: every captured block runs through
 // the seven analysis modules on the capture thread, and every master update (33 ms) services the
 // modules' command queues, the context's periodic work and the capture's load status on the UI
-// thread.
+// thread. While the capture has its longer fragments of a settled silence and the window has
+// nothing to animate, the master update ticks only as often as blocks come; the first block with
+// sound brings a master update at once and the usual pace back.
 //
 // Threads: construction, Launch, the master update, the load-status link and destruction on the
 // UI thread. ProcessCapturedBlock runs on the capture thread: no allocation, no lock of its own.
+// PostSound runs there too, once at the end of each settled silence: it posts a window message,
+// under the platform's lock that the UI thread holds only to take its messages.
 class Application : public ::Application, public ::Context::AppContextOwner {
 public:
     // What the window manager is told the program is called (the desktop entry's StartupWMClass).
@@ -46,6 +51,9 @@ public:
     void ProcessCapturedBlock(DSP::MultichannelBufferRef<float> block);
     // UI thread, every master update tick.
     void OnMasterUpdate();
+    // Capture thread, when a block with sound followed the longer fragments: asks the UI thread
+    // for a master update at the usual pace.
+    void PostSound();
 
     const std::shared_ptr<Glass::Window>& GetMainWindow() const { return m_mainWindow; }
     const std::shared_ptr<MainWindow>& GetMainWindowContent() const { return m_content; }
@@ -73,6 +81,9 @@ public:
     // for the product.
     using ContextProbe = std::function<void(::Context::AppContext&)>;
     void SetContextProbe(ContextProbe probe) { m_contextProbe = std::move(probe); }
+    // Before launching only: how long exact silence lasts before the capture takes its longer
+    // fragments (tests shorten it). Not for the product.
+    void SetCaptureQuietAfterMs(std::uint32_t ms) { m_quietAfterMs = ms; }
 
 private:
     // Says a new cause of the capture's failure once on standard error and hands it to the window.
@@ -82,6 +93,8 @@ private:
     void SetUpCanvas();
     void MakeMainWindow();
     void LinkLoadStatus();
+    // UI thread: the master update's pace while nothing is animated follows the capture's.
+    void FollowCapturePace(bool quiet);
 
     std::shared_ptr<Glass::Window> m_mainWindow;
     std::unique_ptr<DSP::StandaloneElementHost> m_elementHost;
@@ -99,6 +112,12 @@ private:
     // The capture's cause of failure last said on standard error and in the window.
     XqPlatform::AudioCapture::Failure m_reportedFailure = XqPlatform::AudioCapture::Failure::None;
     ContextProbe m_contextProbe;
+    // The main window's message that PostSound posts (set before the capture starts), and whether
+    // the master update may slow to the capture's pace.
+    std::atomic<void*> m_soundWindow{nullptr};
+    std::uint32_t m_soundMessage = 0;
+    bool m_paceFollowsCapture = false;
+    std::uint32_t m_quietAfterMs = SystemAudioDevice::kQuietAfterMs;
 };
 
 } // namespace Plumbline

@@ -23,9 +23,9 @@ constexpr std::uint32_t kRetryMs = 2000;
 // A pass waits this long at most for the next fragment; a stop, an invalidation or a fragment ends
 // the wait sooner, so a stream that delivers nothing (a suspended sink) costs no wake-ups.
 constexpr std::uint32_t kFragmentWaitMs = 1000;
-// The fragment asked for in settled silence; at most half the largest packet, so that a server
+// The fragment asked for in settled silence is at most half the largest packet, so that a server
 // that grants a little more still stays within it.
-constexpr std::uint32_t kQuietFragmentMs = 100;
+constexpr std::uint32_t kQuietFragmentMs = SystemAudioDevice::kQuietFragmentMs;
 
 bool IsSilent(const Fragment& fragment, std::uint32_t channels)
 {
@@ -43,9 +43,10 @@ bool IsSilent(const Fragment& fragment, std::uint32_t channels)
 
 class SystemAudioDevice::Impl {
 public:
-    Impl(Callback callback, std::uint32_t maxFramesPerPacket, std::uint32_t sampleRate, std::uint32_t quietAfterMs)
+    Impl(Callback callback, std::uint32_t maxFramesPerPacket, std::uint32_t sampleRate, std::uint32_t quietAfterMs,
+         SoundCallback onSound)
         : m_path(std::move(callback), maxFramesPerPacket, sampleRate), m_maxFrames(maxFramesPerPacket),
-          m_quietAfterMs(quietAfterMs)
+          m_quietAfterMs(quietAfterMs), m_onSound(std::move(onSound))
     {
         m_worker = std::thread([this] { RunCaptureLoop(); });
     }
@@ -67,6 +68,7 @@ public:
         return static_cast<XqPlatform::AudioCapture::Failure>(m_failure.load(std::memory_order_acquire));
     }
     Controller::ValueReporter<SystemAudioDeviceLoadStatus>& LoadStatus() { return m_loadStatus; }
+    bool IsQuiet() const { return m_quietShown.load(std::memory_order_acquire); }
 
 private:
     // Capture thread.
@@ -101,14 +103,33 @@ private:
                     dropped = true;
                     break;
                 }
+                TellSound();
             }
             if (status == Status::Invalidated || status == Status::NotOpen) {
                 // A server that went away while capturing stays the cause until capture runs again.
                 m_lost = m_lost || m_capture.GetFailure() == XqPlatform::AudioCapture::Failure::ConnectionLost;
                 open = OpenDefault();
             }
+            TellSound();
         }
         m_capture.Close();
+    }
+
+    void SetQuiet(bool quiet)
+    {
+        m_leftQuiet = m_leftQuiet || (m_quiet && !quiet);
+        m_quiet = quiet;
+        m_quietShown.store(quiet, std::memory_order_release);
+    }
+
+    // Once the fragments that ended the quiet ones have been handed over.
+    void TellSound()
+    {
+        if (!m_leftQuiet)
+            return;
+        m_leftQuiet = false;
+        if (m_onSound)
+            m_onSound();
     }
 
     // Counts the frames of silence in a row; grows the fragments once the silence has lasted, and
@@ -126,20 +147,20 @@ private:
         if (!m_quiet && m_silentFrames * 1000 >= rate * m_quietAfterMs) {
             const auto frames = static_cast<std::uint32_t>(
                 std::min<std::uint64_t>(rate * kQuietFragmentMs / 1000, m_maxFrames / 2));
-            m_quiet = frames > 0 && m_capture.SetFragmentFrames(frames);
+            SetQuiet(frames > 0 && m_capture.SetFragmentFrames(frames));
         }
     }
 
     void LeaveQuiet()
     {
         m_capture.SetFragmentFrames(0);
-        m_quiet = false;
+        SetQuiet(false);
     }
 
     bool OpenDefault()
     {
         m_silentFrames = 0;
-        m_quiet = false;
+        SetQuiet(false);
         Status status = m_capture.Open();
         if (status == Status::Open && !m_path.Configure(m_capture.GetFormat())) {
             m_capture.Close();
@@ -181,9 +202,13 @@ private:
     bool m_lost = false;
     const std::uint32_t m_maxFrames;
     const std::uint32_t m_quietAfterMs;
-    // Capture thread: frames of exact silence in a row, and whether long fragments were asked for.
+    // Capture thread: frames of exact silence in a row, whether long fragments were asked for, and
+    // whether they were left since the last fragment handed over.
     std::uint64_t m_silentFrames = 0;
     bool m_quiet = false;
+    bool m_leftQuiet = false;
+    std::atomic<bool> m_quietShown{false};
+    const SoundCallback m_onSound;
     Controller::ValueReporter_detail::SettableValueReporter<SystemAudioDeviceLoadStatus> m_loadStatus{
         SystemAudioDeviceLoadStatus::InProgress};
     // Last: the thread starts once everything it uses is built.
@@ -191,9 +216,15 @@ private:
 };
 
 SystemAudioDevice::SystemAudioDevice(Callback callback, std::uint32_t maxFramesPerPacket,
-                                     std::uint32_t sampleRate, std::uint32_t quietAfterMs)
-    : m_impl(std::make_unique<Impl>(std::move(callback), maxFramesPerPacket, sampleRate, quietAfterMs))
+                                     std::uint32_t sampleRate, std::uint32_t quietAfterMs, SoundCallback onSound)
+    : m_impl(std::make_unique<Impl>(std::move(callback), maxFramesPerPacket, sampleRate, quietAfterMs,
+                                    std::move(onSound)))
 {
+}
+
+bool SystemAudioDevice::IsQuiet() const
+{
+    return m_impl->IsQuiet();
 }
 
 SystemAudioDevice::~SystemAudioDevice() = default;

@@ -28,21 +28,23 @@ enum class SystemAudioDeviceLoadStatus : std::int32_t {
 // reports an error outward. Once the output has carried exact digital silence for `quietAfterMs`
 // (the displays have settled by then), it asks for fragments of up to 100 ms (half the largest
 // packet at most): it wakes about ten times a second and hands the same zeros over in longer
-// blocks. The first fragment that is not silent brings the usual fragments back.
+// blocks. The first fragment that is not silent brings the usual fragments back, and once it has
+// been handed over `onSound` runs, so that a reader that slowed with the fragments looks at once.
 //
 // Threads: constructor, getLoadStatus, UpdateLoadStatus and destructor on the creating (UI) thread.
-// The callback runs on the capture thread, which never allocates or locks per block; the block is
+// The callbacks run on the capture thread, which never allocates or locks per block; the block is
 // valid only during the call.
 class SystemAudioDevice {
 public:
     using Callback = std::function<void(DSP::MultichannelBufferRef<float>)>;
+    using SoundCallback = std::function<void()>;
 
     // Starts the capture thread and returns before the output is open. Throws std::invalid_argument
     // for an empty callback and the thread library's std::system_error when no thread starts.
     static constexpr std::uint32_t kQuietAfterMs = 10000;
 
     SystemAudioDevice(Callback callback, std::uint32_t maxFramesPerPacket, std::uint32_t sampleRate,
-                      std::uint32_t quietAfterMs = kQuietAfterMs);
+                      std::uint32_t quietAfterMs = kQuietAfterMs, SoundCallback onSound = {});
     // Stops the capture thread: returns within about one period, also while it waits to retry.
     ~SystemAudioDevice();
     SystemAudioDevice(const SystemAudioDevice&) = delete;
@@ -59,6 +61,10 @@ public:
     // no sound server, the connection to it lost (it went away while capturing), no output, or
     // another cause; None while capturing.
     XqPlatform::AudioCapture::Failure GetCaptureFailure() const;
+    // Any thread: whether the capture has the longer fragments of a settled silence (it hands over
+    // a block about every kQuietFragmentMs).
+    bool IsQuiet() const;
+    static constexpr std::uint32_t kQuietFragmentMs = 100;
 
     class Impl;
 

@@ -724,13 +724,20 @@ void Canvas::SetMasterUpdateRests(bool rests)
         WakeMasterUpdate();
 }
 
+void Canvas::SetMasterUpdateIdleInterval(std::optional<int> milliseconds)
+{
+    m_masterIdleInterval = milliseconds;
+    m_idleMasterTicks = 0;
+    if (m_masterSlowed)
+        createMasterUpdateTimer();
+}
+
 void Canvas::WakeMasterUpdate()
 {
     m_masterWoken = true;
     m_idleMasterTicks = 0;
-    if (!m_masterResting)
+    if (!m_masterResting && !m_masterSlowed)
         return;
-    m_masterResting = false;
     createMasterUpdateTimer();
 }
 
@@ -738,8 +745,14 @@ void Canvas::createMasterUpdateTimer()
 {
     if (!m_masterInterval)
         return;
+    m_masterSlowed = false;
+    createMasterUpdateTimer(*m_masterInterval);
+}
+
+void Canvas::createMasterUpdateTimer(int milliseconds)
+{
     m_masterResting = false;
-    const unsigned interval = static_cast<unsigned>(std::max(*m_masterInterval, 0));
+    const unsigned interval = static_cast<unsigned>(std::max(milliseconds, 0));
     m_masterTimer.reset();
     m_masterTimer = std::make_unique<SimpleTimer>([this] { MasterUpdate(); }, interval, m_uiCodeToken, 1);
 }
@@ -784,17 +797,30 @@ void Canvas::MasterUpdate()
     ProcessDynamicHelp();
     // A few idle ticks in a row before resting, so that a burst of changes keeps its pace.
     constexpr int kIdleTicksBeforeRest = 8;
-    if (!m_masterRests || MasterUpdateHasWork()) {
+    if (m_masterRests && !MasterUpdateHasWork()) {
+        if (++m_idleMasterTicks >= kIdleTicksBeforeRest && m_masterTimer) {
+            m_masterTimer.reset();
+            m_masterResting = true;
+            m_masterSlowed = false;
+        }
+    } else if (m_masterIdleInterval && m_masterInterval && !FramesHaveWork()) {
+        if (!m_masterSlowed && ++m_idleMasterTicks >= kIdleTicksBeforeRest && m_masterTimer) {
+            createMasterUpdateTimer(*m_masterIdleInterval);
+            m_masterSlowed = true;
+        }
+    } else {
         m_idleMasterTicks = 0;
-    } else if (++m_idleMasterTicks >= kIdleTicksBeforeRest && m_masterTimer) {
-        m_masterTimer.reset();
-        m_masterResting = true;
     }
 }
 
 bool Canvas::MasterUpdateHasWork() const
 {
-    if (m_masterWoken || m_masterCallback || !m_timers.IsEmpty() || m_hoverStart || m_toolTipShown)
+    return m_masterCallback || FramesHaveWork();
+}
+
+bool Canvas::FramesHaveWork() const
+{
+    if (m_masterWoken || !m_timers.IsEmpty() || m_hoverStart || m_toolTipShown)
         return true;
     return std::any_of(m_frames.begin(), m_frames.end(), [](Frame* frame) {
         return !frame->GetWindowAnimator().GetAnimations().empty() || frame->IsDesignEnabled() ||

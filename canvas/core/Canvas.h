@@ -294,6 +294,11 @@ public:
     void SetMasterUpdateRests(bool rests);
     void WakeMasterUpdate();
     bool IsMasterUpdateResting() const { return m_masterResting; }
+    // A master update with a callback that polls can slow instead: once its ticks have found
+    // nothing else to do for as long as a rest waits, it ticks every `milliseconds` until a wake
+    // brings the usual interval back; nullopt keeps the usual interval.
+    void SetMasterUpdateIdleInterval(std::optional<int> milliseconds);
+    bool IsMasterUpdateSlowed() const { return m_masterSlowed; }
     // Tool tips: at most one on screen for all frames, in a host window of the canvas's own, shown
     // when the pointer has rested on a window with a tool tip for the show delay (none within the
     // re-show window after a hide). The host is made on first request by the platform's factory.
@@ -333,6 +338,8 @@ public:
 private:
     // Whether the tick just run leaves anything for the next one.
     bool MasterUpdateHasWork() const;
+    bool FramesHaveWork() const;
+    void createMasterUpdateTimer(int milliseconds);
     bool ReadStyleSheet();
     // The canvas's own factory's font, else the installed face.
     std::shared_ptr<Font> MakeInstalledFaceFont(const FontDescription& description);
@@ -386,6 +393,8 @@ private:
     bool m_masterResting = false;
     bool m_masterWoken = false;
     int m_idleMasterTicks = 0;
+    std::optional<int> m_masterIdleInterval;
+    bool m_masterSlowed = false;
     void ShowToolTip(Window* window);
     void HideToolTipNow();
     Frame* FindFrameUnderCursor();

@@ -1,6 +1,7 @@
 #include "dsp/fft/IIRFilter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -9,6 +10,12 @@ namespace DSP {
 
 namespace {
 constexpr std::uint32_t kScratch = 256;
+std::atomic<bool> gZeroShortcut{true};
+}
+
+void IIRFilter::SetZeroShortcut(bool on)
+{
+    gZeroShortcut.store(on, std::memory_order_relaxed);
 }
 
 IIRFilter::IIRFilter(int, const double* coefficients, std::uint32_t sections, std::uint32_t channels)
@@ -52,6 +59,61 @@ template <class T> bool IIRFilter::ProcessFused(std::uint32_t n, const T* const*
     return XqPlatform::Vector::IirSections(input, output, static_cast<int>(n),
                                            static_cast<int>(m_rawStates.size()),
                                            m_rawStates.data()) == XqPlatform::Vector::Status::Ok;
+}
+
+template <class T> bool IIRFilter::ProcessAtRest(std::uint32_t n, const T* const* input, T* const* output)
+{
+    const std::size_t history = 2 * static_cast<std::size_t>(m_sections);
+    if (m_states.empty() || m_scratch.size() < history || !gZeroShortcut.load(std::memory_order_relaxed)) {
+        return false;
+    }
+    for (std::size_t c = 0; c < m_states.size(); ++c) {
+        // Sound mostly shows at once; the rest has no early exit, so that it stays vectorised.
+        if (n != 0 && input[c][0] != T(0)) {
+            return false;
+        }
+        bool any = false;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            any |= input[c][i] != T(0);
+        }
+        if (any) {
+            return false;
+        }
+    }
+    for (const auto& state : m_states) {
+        if (!state->IsValid() || state->GetDelayLine(m_scratch.data()) != 0) {
+            return false;
+        }
+        for (std::size_t k = 0; k < history; ++k) {
+            if (m_scratch[k] != 0.0) {
+                return false;
+            }
+        }
+    }
+    for (std::size_t c = 0; c < m_states.size(); ++c) {
+        std::fill_n(output[c], n, T(0));
+    }
+    return true;
+}
+
+void IIRFilter::Run(std::uint32_t n, const float* const* input, float* const* output)
+{
+    if (ProcessFused(n, input, output)) {
+        return;
+    }
+    for (std::size_t c = 0; c < m_states.size(); ++c) {
+        ProcessFloat(n, input[c], output[c], *m_states[c]);
+    }
+}
+
+void IIRFilter::Run(std::uint32_t n, const double* const* input, double* const* output)
+{
+    if (ProcessFused(n, input, output)) {
+        return;
+    }
+    for (std::size_t c = 0; c < m_states.size(); ++c) {
+        m_states[c]->Filter(n, input[c], output[c]);
+    }
 }
 
 void IIRFilter::SetCoefficients(const double* coefficients)
@@ -136,11 +198,8 @@ void IIRFilter::ProcessFloat(std::uint32_t n, const float* input, float* output,
 
 void IIRFilter::Process(std::uint32_t n, const float* const* input, float* const* output)
 {
-    if (n == 0 || ProcessFused(n, input, output)) {
-        return;
-    }
-    for (std::size_t c = 0; c < m_states.size(); ++c) {
-        ProcessFloat(n, input[c], output[c], *m_states[c]);
+    if (n != 0 && !ProcessAtRest(n, input, output)) {
+        Run(n, input, output);
     }
 }
 
@@ -151,11 +210,8 @@ void IIRFilter::ProcessInPlace(std::uint32_t n, float* const* channels)
 
 void IIRFilter::ProcessDouble(std::uint32_t n, const double* const* input, double* const* output)
 {
-    if (n == 0 || ProcessFused(n, input, output)) {
-        return;
-    }
-    for (std::size_t c = 0; c < m_states.size(); ++c) {
-        m_states[c]->Filter(n, input[c], output[c]);
+    if (n != 0 && !ProcessAtRest(n, input, output)) {
+        Run(n, input, output);
     }
 }
 

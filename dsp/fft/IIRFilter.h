@@ -16,7 +16,8 @@ namespace DSP {
 // One cascade of second-order sections (b0 b1 b2 a0 a1 a2 each) over several channels, each with
 // its own state, filtered in double precision. Construction allocates; coefficient changes
 // re-initialise the states (owner's thread, between blocks); processing: one thread, no
-// allocation, no lock.
+// allocation, no lock. A block of zeros on a history of zeros costs no recursion, so that a long
+// silence takes no pass per sample once the history has decayed.
 class IIRFilter {
 public:
     // coefficients: 6 * sections doubles, or null for identity sections.
@@ -45,6 +46,10 @@ public:
     float ProcessSample(float x);
     double ProcessSample(double x);
 
+    // Tests compare the processing with and without the shortcut for zeros; any thread, between
+    // blocks. Not for the product.
+    static void SetZeroShortcut(bool on);
+
     float GetMagnitude(float omega) const;
     float GetGroupDelay(float omega) const;
     std::uint32_t GetSections() const { return m_sections; }
@@ -55,6 +60,12 @@ private:
     void InitStates();
     // The fused cascade kernel over all channels; false when it does not take these states.
     template <class T> bool ProcessFused(std::uint32_t n, const T* const* input, T* const* output);
+    void Run(std::uint32_t n, const float* const* input, float* const* output);
+    void Run(std::uint32_t n, const double* const* input, double* const* output);
+    // Zeros on histories of zeros give zeros and leave the histories so (the signs of the zeros
+    // aside, which vary with the block splits anyway): the block is written without the
+    // recursion. Answers whether it was.
+    template <class T> bool ProcessAtRest(std::uint32_t n, const T* const* input, T* const* output);
 
     std::uint32_t m_order = 2;
     std::uint32_t m_sections;

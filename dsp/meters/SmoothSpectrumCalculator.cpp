@@ -151,6 +151,14 @@ public:
     // How many samples just before the fill position are zero: a frame of nothing but zeros has
     // a zero transform, which is not computed.
     std::uint32_t m_zeroRun = 0;
+    // A silent frame that left every realtime linear value as it was: the next silent frames
+    // would leave them too (a silent bin's magnitude is the dither's, whatever its signs), so
+    // they only step the dither's counter.
+    bool m_atFloor = false;
+    // Whether the last Process left the spectrum as the one before left it; a new size or mode
+    // clears the spectrum between them.
+    bool m_keptSpectrum = false;
+    bool m_spectrumCleared = true;
     IPP::Vector<float> m_fftOutput;
     IPP::Vector<float> m_magnitudes;
     std::vector<float> m_spectrum; // returned by reference to the callers
@@ -238,6 +246,8 @@ void SmoothSpectrumCalculator::Impl::UpdateFFTSize()
     std::fill(m_peakSpectrum.begin(), m_peakSpectrum.end(), 0.0f);
     std::fill(m_spectrum.begin(), m_spectrum.end(), 0.0f);
     m_averageCount = 0.0f;
+    m_atFloor = false;
+    m_spectrumCleared = true;
 }
 
 void SmoothSpectrumCalculator::Impl::SetWindowType(FFTWindow type, bool force)
@@ -325,6 +335,8 @@ void SmoothSpectrumCalculator::Impl::ConfigurePeakHold(float rate, const PeakHol
 void SmoothSpectrumCalculator::Impl::Process(const MultichannelBufferView<const float>& view)
 {
     const std::uint32_t channels = std::min(view.ChannelCount(), m_channelCount);
+    m_keptSpectrum = !m_spectrumCleared;
+    m_spectrumCleared = false;
     if (channels == 0) {
         return;
     }
@@ -398,6 +410,7 @@ void SmoothSpectrumCalculator::Impl::UpdateCoefficients()
     }
     m_coefficientsRate = rate;
     m_coefficientsAverage = m_averageWindowSize;
+    m_atFloor = false;
     m_fall = std::pow(10.0f, -6.0f / rate);
     const float t = static_cast<float>(GetAverageTimeMs(m_averageWindowSize)) / 1000.0f;
     const float ratio = static_cast<float>(1.0 - std::exp(-5.7564626));
@@ -422,6 +435,17 @@ void SmoothSpectrumCalculator::Impl::ProcessFrame()
     const std::uint32_t n = static_cast<std::uint32_t>(m_inputBuffer.size());
     UpdateCoefficients();
     const bool silent = m_zeroRun >= n;
+    const bool realtimeLinear =
+        m_spectrumType == SpectrumType::LINEAR && m_averageWindowSize == AverageWindowSize::SIZE_REALTIME;
+    // A timed hold moves its window at every frame; an infinite one keeps what it holds.
+    const bool holdKeeps = !m_peakHoldEnabled || m_peakHoldInfinite;
+    if (silent && m_atFloor && realtimeLinear && holdKeeps && m_fftOutput.size() >= n + 2) {
+        m_ditherCounter = static_cast<std::uint8_t>(m_ditherCounter + m_fftOutput.size());
+        return;
+    }
+    const bool kept = m_keptSpectrum;
+    m_keptSpectrum = false;
+    m_atFloor = false;
     if (!silent) {
         const float* input = m_inputBuffer.data();
         const float* window = m_window.data();
@@ -450,7 +474,19 @@ void SmoothSpectrumCalculator::Impl::ProcessFrame()
     } else {
         IPP::Forward(*state, m_analysisBuffer.data(), m_fftOutput.data(), m_fftPool.GetWorkBuffer());
     }
-    if (m_spectrumType == SpectrumType::LINEAR && m_averageWindowSize == AverageWindowSize::SIZE_REALTIME) {
+    if (realtimeLinear && silent && state != nullptr) {
+        float* s = m_spectrum.data();
+        const float fall = m_fall;
+        bool changed = false;
+        LinearMagnitudes([s, fall, &changed](unsigned k, float a) {
+            const float held = s[k] * fall;
+            const float v = a > held ? a : held;
+            changed |= v != s[k];
+            s[k] = v;
+        });
+        m_atFloor = !changed && holdKeeps;
+        m_keptSpectrum = kept && !changed;
+    } else if (realtimeLinear) {
         float* s = m_spectrum.data();
         const float fall = m_fall;
         LinearMagnitudes([s, fall](unsigned k, float a) {
@@ -638,6 +674,11 @@ void SmoothSpectrumCalculator::Process(MultichannelBufferView<const float> view)
 const std::vector<float>& SmoothSpectrumCalculator::GetSpectrum() const
 {
     return m_impl->m_spectrum;
+}
+
+bool SmoothSpectrumCalculator::KeptSpectrum() const
+{
+    return m_impl->m_keptSpectrum;
 }
 
 unsigned SmoothSpectrumCalculator::GetSpectrumSize() const

@@ -62,6 +62,9 @@ public:
     void Process(MultichannelBufferView<const float> view);
 
     const std::vector<float>& GetSpectrum() const;
+    // Whether the last Process left every value of the spectrum as it was (no frame was due, or a
+    // silent frame found the realtime linear spectrum at the dither's floor).
+    bool KeptSpectrum() const;
     unsigned GetSpectrumSize() const;
     // The held values while peak hold is on, else {null, 0}.
     std::pair<const float*, std::size_t> GetPeakHoldSpectrum() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace DSP {
 
@@ -51,6 +52,7 @@ void SpectrumAveragerSet::Process(std::span<const float> in, std::span<float> ou
     switch (m_mode) {
     case Mode::Realtime:
         std::copy_n(in.begin(), n, out.begin());
+        m_unchangedSteps = n == m_count ? 1 : 0;
         return;
     case Mode::Infinite:
         for (std::size_t i = 0; i < n; ++i) {
@@ -74,23 +76,60 @@ void SpectrumAveragerSet::Process(std::span<const float> in, std::span<float> ou
 void SpectrumAveragerSet::AddRowToWindows(const float* __restrict in, float* __restrict out)
 {
     float* __restrict row = m_delay.data() + static_cast<std::size_t>(m_position) * m_count;
+    // The ring's slot before this one holds the row fed last (with a ring of one, this slot).
+    const float* previous =
+        m_delay.data() + static_cast<std::size_t>(m_position == 0 ? m_length - 1 : m_position - 1) * m_count;
+    const bool repeated = m_length == 1 || std::memcmp(previous, in, m_count * sizeof(float)) == 0;
     double* __restrict s1 = m_s1.data();
     double* __restrict s2 = m_s2.data();
     const double alpha = m_alpha;
     const double d = m_d;
     const double inverseAlpha = m_inverseAlpha;
     const float scale = m_scale;
+    // A wide flag and compares in double, so that the loop stays vectorised.
+    long changed = 0;
     for (std::uint32_t i = 0; i < m_count; ++i) {
-        const double a = s1[i] + alpha * (static_cast<double>(in[i]) - s1[i]);
-        const double b = s2[i] + alpha * (static_cast<double>(row[i]) * d - s2[i]);
+        const double x = static_cast<double>(in[i]);
+        const double oldest = static_cast<double>(row[i]);
+        const double a = s1[i] + alpha * (x - s1[i]);
+        const double b = s2[i] + alpha * (oldest * d - s2[i]);
+        changed |= static_cast<long>(a != s1[i]) | static_cast<long>(b != s2[i]) | static_cast<long>(oldest != x);
         s1[i] = a;
         s2[i] = b;
         row[i] = in[i];
         out[i] = static_cast<float>((a - b) * inverseAlpha) / scale;
     }
+    m_unchangedSteps = changed != 0 || !repeated ? 0 : std::min(m_unchangedSteps + 1, m_length);
     if (++m_position == m_length) {
         m_position = 0;
     }
+}
+
+bool SpectrumAveragerSet::AtRest() const
+{
+    switch (m_mode) {
+    case Mode::Realtime:
+        return m_unchangedSteps != 0;
+    case Mode::Infinite:
+        return false;
+    case Mode::Windowed:
+        break;
+    }
+    // A whole ring of steps that fed the same values and changed nothing: every slot holds those
+    // values and the sums are where that input keeps them, so one more such step would only move
+    // the ring's place.
+    return m_inStep && m_unchangedSteps >= m_length;
+}
+
+bool SpectrumAveragerSet::Repeat()
+{
+    if (!AtRest()) {
+        return false;
+    }
+    if (m_mode == Mode::Windowed && ++m_position == m_length) {
+        m_position = 0;
+    }
+    return true;
 }
 
 void SpectrumAveragerSet::LeaveStep()

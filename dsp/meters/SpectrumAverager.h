@@ -27,6 +27,12 @@ public:
     void Process(std::span<const float> in, std::span<float> out);
     // Feeds one value to averager i.
     float Process(std::size_t i, float x);
+    // Feeds again the values of the last row update when that would change neither the averagers
+    // nor what they gave, and answers whether it did; otherwise does nothing and answers false, and
+    // the caller processes the row.
+    bool Repeat();
+    // Whether Repeat would feed the row again.
+    bool AtRest() const;
 
 private:
     float AddToMean(std::size_t i, float x);
@@ -53,6 +59,9 @@ private:
     // While every update feeds all values, they share one ring place; after that, one each.
     bool m_inStep = true;
     std::uint32_t m_position = 0;
+    // Windowed: consecutive row updates that fed the values of the one before and changed nothing,
+    // at most the window's length; realtime: 1 once a whole row has been passed.
+    std::uint32_t m_unchangedSteps = 0;
     std::vector<std::uint32_t> m_positions;
     std::vector<float> m_delay;
 };

@@ -496,6 +496,11 @@ void Meter::TakeStreamData(DSP::MultichannelBufferView<const float> view)
     m_calculator->Process(view);
     const std::vector<float>& raw = m_calculator->GetSpectrum();
     const std::size_t n = raw.size();
+    // Without a signal the averaged spectrum is kept as the averagers gave it; when the calculator
+    // kept its spectrum and feeding it again changes no averager, it stays, and so does the rest.
+    if (m_noSignal && m_calculator->KeptSpectrum() && m_averager != nullptr && m_averager->size() == n &&
+        m_spectrum.size() == n && m_binFrequencies.size() == n && m_averager->Repeat())
+        return;
     if (m_nextAverage.size() != n)
         m_nextAverage.resize(n);
     if (m_averager == nullptr || m_averager->size() != n)

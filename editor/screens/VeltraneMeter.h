@@ -117,6 +117,8 @@ public:
 
     // For inspection.
     const std::vector<float>& GetSpectrum() const { return DeriveSpectrum(), m_spectrum; }
+    // The averaged spectrum of the last block with a signal (at rates other than 44.1 kHz).
+    const std::vector<float>& GetAveraged() const { return DeriveSpectrum(), m_averaged; }
     const std::vector<float>& GetBinFrequencies() const { return m_binFrequencies; }
     const std::vector<float>& GetBandEnergies() const { return DeriveSpectrum(), m_bandEnergies; }
     const std::vector<float>& GetMeasuredX() const { return RefreshMeasuredPoints(), m_measuredX; }

@@ -1,7 +1,9 @@
+#include "PluginCore/Plugin/FloatingPointMode.h"
 #include "controller/Trackable.h"
 #include "dsp/chain/AudioRecorder.h"
 #include "dsp/chain/CircularAudioRecorder.h"
 #include "dsp/chain/DSPSet.h"
+#include "dsp/fft/IIRFilter.h"
 #include "dsp/host/StandaloneElementHost.h"
 #include "dsp/meters/CorrelationMeter.h"
 #include "dsp/meters/CrestFactorMeter.h"
@@ -210,6 +212,47 @@ TEST(AnalysisOverCaptureThreaded, MetersAfterALongSilenceDoNotDependOnTheBlocksT
         ASSERT_EQ(s[m]->size(), l[m]->size());
         for (std::size_t i = 0; i < s[m]->size(); ++i)
             ASSERT_TRUE((*s[m])[i] == (*l[m])[i]) << i << ": " << (*s[m])[i].value << " " << (*l[m])[i].value;
+    }
+}
+
+// In the processing mode of the capture (denormals flushed), the filters' histories decay to zero
+// in a long silence, and blocks of zeros then take no recursion. The same modules with that
+// shortcut off publish the same values bit for bit, in the music, through the silence in 10 ms
+// and then longer blocks, and after the music resumes.
+TEST(AnalysisOverCaptureThreaded, MetersPublishWhatTheFiltersFullRecursionGivesThroughALongSilence)
+{
+    const std::size_t rate = 48000;
+    const std::size_t music = 2 * rate;
+    const std::size_t quiet = Plumbline::SystemAudioDevice::kQuietAfterMs * rate / 1000;
+    const std::size_t silence = quiet + 4 * rate;
+    std::vector<float> left(2 * music + silence, 0.0f);
+    std::vector<float> right(left.size(), 0.0f);
+    std::mt19937 random(6);
+    std::normal_distribution<float> normal(0.0f, 0.2f);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        if (i >= music && i < music + silence)
+            continue;
+        left[i] = normal(random);
+        right[i] = 0.5f * left[i] + normal(random) * 0.5f;
+    }
+    Analysis shortcut;
+    Analysis full;
+    for (Analysis* a : {&shortcut, &full}) {
+        const ScopedProcessingFloatMode mode;
+        DSP::IIRFilter::SetZeroShortcut(a == &shortcut);
+        a->Feed(left, right, 0, music, 480);
+        a->Feed(left, right, music, quiet, 480);
+        a->Feed(left, right, music + quiet, silence - quiet, 4096);
+        a->Feed(left, right, music + silence, music, 480);
+    }
+    DSP::IIRFilter::SetZeroShortcut(true);
+    const std::vector<std::vector<Published>*> s = shortcut.Results();
+    const std::vector<std::vector<Published>*> f = full.Results();
+    for (std::size_t m = 0; m < s.size(); ++m) {
+        SCOPED_TRACE(m);
+        ASSERT_EQ(s[m]->size(), f[m]->size());
+        for (std::size_t i = 0; i < s[m]->size(); ++i)
+            ASSERT_TRUE((*s[m])[i] == (*f[m])[i]) << i << ": " << (*s[m])[i].value << " " << (*f[m])[i].value;
     }
 }
 

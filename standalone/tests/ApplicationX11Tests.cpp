@@ -1045,6 +1045,62 @@ soundfile.write(sys.argv[1], (0.1 * rng.standard_normal((48000 * 40, 2))).astype
     EXPECT_GT(blocks.load(), 300u);
 }
 
+// Once the capture has its longer fragments of a settled silence and the window has nothing to
+// animate, the master update slows; the first block with sound brings it back at once. The idle
+// interval is stretched to an hour here, so that only the capture's call can bring it back before
+// the test's limit, and only after a block with sound went through the modules.
+TEST_F(ApplicationOnX11Threaded, ASettledSilenceSlowsTheMasterUpdateAndTheFirstSoundBringsItBack)
+{
+    std::atomic<bool> sound{false};
+    application->SetBlockProbe([&](const DSP::MultichannelBufferRef<float>& block) {
+        for (std::uint32_t c = 0; c < block.ChannelCount(); ++c)
+            for (std::uint32_t i = 0; i < block.frames; ++i)
+                if (block.ChannelPointers()[c][i] != 0.0f)
+                    sound.store(true);
+    });
+    application->SetCaptureQuietAfterMs(300);
+    const StopsCaptureFirst stop{application};
+    Launch();
+    const std::string file = folder.Join("noise.wav");
+    const XqTest::PythonResult made = XqTest::RunPython(R"PY(
+import sys
+import numpy as np
+import soundfile
+rng = np.random.default_rng(4)
+soundfile.write(sys.argv[1], (0.1 * rng.standard_normal((48000 * 20, 2))).astype(np.float32), 48000, subtype='FLOAT')
+)PY",
+                                                        {file});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    UI::Canvas& canvas = *application->GetCanvas();
+    Plumbline::SystemAudioDevice& device = *application->GetAudioDevice();
+    // The null sink's clock runs only while woken now and then.
+    auto nextWake = std::chrono::steady_clock::now();
+    const auto settled = [&] {
+        if (std::chrono::steady_clock::now() > nextWake) {
+            pulse->Wake("s48");
+            nextWake = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        }
+        return device.IsQuiet() && canvas.IsMasterUpdateSlowed();
+    };
+    ASSERT_TRUE(DispatchFor(settled, std::chrono::seconds(60)));
+    EXPECT_FALSE(sound.load());
+    canvas.SetMasterUpdateIdleInterval(3600 * 1000);
+    ASSERT_TRUE(DispatchFor(settled, std::chrono::seconds(20)));
+    {
+        PulseTest::PulseServer::Playback playback(pulse->Address(), file, "s48");
+        ASSERT_TRUE(DispatchFor([&] { return !canvas.IsMasterUpdateSlowed(); }, std::chrono::seconds(30)));
+        EXPECT_TRUE(sound.load());
+        EXPECT_FALSE(device.IsQuiet());
+        // While the music plays, the usual pace stays.
+        for (int i = 0; i < 20; ++i)
+            platform->WaitAndDispatch(20);
+        EXPECT_FALSE(canvas.IsMasterUpdateSlowed());
+    }
+    // The capture's pace again, once the silence has settled.
+    sound.store(false);
+    ASSERT_TRUE(DispatchFor(settled, std::chrono::seconds(60)));
+}
+
 } // namespace
 
 } // namespace ApplicationX11Tests

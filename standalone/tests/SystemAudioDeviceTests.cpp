@@ -323,7 +323,14 @@ TEST(SystemAudioDeviceThreaded, GrowsItsBlocksInLongSilenceAndShrinksThemAtTheFi
         EXPECT_LE(shortPackets.longest.load(), 1000u);
     }
     Receiver receiver(48000 * 30);
-    SystemAudioDevice device(receiver.Callback(), 8192, 48000, 300);
+    // The blocks handed over when the end of the quiet was told, and how often it was.
+    std::atomic<std::uint64_t> toldAfter{0};
+    std::atomic<int> told{0};
+    SystemAudioDevice device(receiver.Callback(), 8192, 48000, 300, [&] {
+        toldAfter.store(receiver.blocks.load(std::memory_order_relaxed));
+        told.fetch_add(1);
+    });
+    EXPECT_FALSE(device.IsQuiet());
     ASSERT_TRUE(WaitUntil(
         [&] { return receiver.lastLength.load() + 2 >= 4096 && receiver.lastLength.load() <= 4096; }, &server,
         "s48"))
@@ -331,6 +338,8 @@ TEST(SystemAudioDeviceThreaded, GrowsItsBlocksInLongSilenceAndShrinksThemAtTheFi
     // The count is published after each block's length, so reading it first makes the length safe to read.
     ASSERT_GE(receiver.blocks.load(std::memory_order_acquire), 1u);
     EXPECT_EQ(receiver.lengths[0], 480u);
+    EXPECT_TRUE(device.IsQuiet());
+    EXPECT_EQ(told.load(), 0);
 
     const std::optional<std::ptrdiff_t> start = PlayAndFind(server, receiver, noise);
     ASSERT_TRUE(start) << "the noise played did not arrive whole";
@@ -352,6 +361,16 @@ TEST(SystemAudioDeviceThreaded, GrowsItsBlocksInLongSilenceAndShrinksThemAtTheFi
     EXPECT_GT(within, 50u);
     EXPECT_LE(longOnes, 2u) << within;
     EXPECT_LE(receiver.longest.load(), 4096u);
+    // Told once, right after the first block with sound was handed over.
+    EXPECT_EQ(told.load(), 1);
+    std::uint64_t firstSound = count;
+    for (std::uint64_t b = 0; b < count && firstSound == count; ++b)
+        for (std::size_t i = receiver.starts[b]; i < receiver.starts[b] + receiver.lengths[b]; ++i)
+            if (i < receiver.left.size() && (receiver.left[i] != 0.0f || receiver.right[i] != 0.0f)) {
+                firstSound = b;
+                break;
+            }
+    EXPECT_EQ(toldAfter.load(), firstSound + 1);
 }
 
 // The only sink unloaded, and later the server killed: the device reports that it cannot open,

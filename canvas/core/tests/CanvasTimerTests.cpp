@@ -223,6 +223,71 @@ TEST(CanvasTimers, ARestingMasterUpdateStopsWhenIdleAndEveryWakeStartsItAgain)
     UI::SetTimerTickSource(nullptr);
 }
 
+// A master update whose callback polls slows to its idle interval after as many idle ticks as a
+// rest waits for, and anything that wakes a resting one brings the usual interval back at once;
+// without an idle interval, or with the interval taken back, it keeps its pace.
+TEST(CanvasTimers, AnIdleMasterUpdateSlowsAndEveryWakeBringsItsPaceBack)
+{
+    UI::ManualTimerTickSource source;
+    UI::SetTimerTickSource(&source);
+    {
+        TimerScene s;
+        int calls = 0;
+        s.canvas.SetMasterUpdateCallback([&] { ++calls; });
+        s.canvas.SetMasterUpdateInterval(10);
+        // Master callbacks over `ms` of 1 ms steps.
+        const auto callsWithin = [&](int ms) {
+            calls = 0;
+            for (int i = 0; i < ms; ++i) {
+                s.now += 1;
+                source.Advance(1);
+            }
+            return calls;
+        };
+        EXPECT_EQ(callsWithin(200), 20);
+        s.canvas.SetMasterUpdateIdleInterval(50);
+        EXPECT_EQ(callsWithin(80), 8);
+        EXPECT_TRUE(s.canvas.IsMasterUpdateSlowed());
+        EXPECT_EQ(callsWithin(500), 10);
+        EXPECT_EQ(source.CountTickers(), 1u);
+        struct Quiet : UI::AnimationTarget {
+            void SetAnimatedAlpha(std::uint8_t) override {}
+            void SetAnimatedGeometry(int, int, int, int) override {}
+        } quiet;
+        const std::pair<const char*, std::function<void()>> wakes[] = {
+            {"wake", [&] { s.canvas.WakeMasterUpdate(); }},
+            {"invalidation", [&] { s.frame.InvalidateRect(nullptr, {0, 9, 0, 9}, false); }},
+            {"layout", [&] { s.frame.SetNeedsGlassLayout(); }},
+            {"animation",
+             [&] {
+                 s.frame.GetWindowAnimator().AnimateAlpha(std::nullopt, &quiet, 0, 255, 50, std::nullopt, std::nullopt);
+             }},
+        };
+        for (const auto& [name, wake] : wakes) {
+            SCOPED_TRACE(name);
+            wake();
+            EXPECT_FALSE(s.canvas.IsMasterUpdateSlowed());
+            EXPECT_EQ(callsWithin(10), 1);
+            // Slowed again within the animation's 50 ms and eight idle ticks.
+            callsWithin(150);
+            EXPECT_TRUE(s.canvas.IsMasterUpdateSlowed());
+            EXPECT_EQ(callsWithin(500), 10);
+        }
+        auto* w = new Ticking(&s.frame, "w", s.log);
+        const unsigned timer = s.canvas.SetTimer(w, 25, false);
+        EXPECT_EQ(callsWithin(500), 50);
+        s.canvas.KillTimer(timer);
+        callsWithin(100);
+        EXPECT_EQ(callsWithin(500), 10);
+        s.canvas.SetMasterUpdateIdleInterval(std::nullopt);
+        EXPECT_FALSE(s.canvas.IsMasterUpdateSlowed());
+        EXPECT_EQ(callsWithin(500), 50);
+        s.canvas.SetMasterUpdateCallback(nullptr);
+    }
+    EXPECT_EQ(source.CountTickers(), 0u);
+    UI::SetTimerTickSource(nullptr);
+}
+
 struct CountingToken : UI::CanvasUICodeToken {
     CountingToken() : CanvasUICodeToken([] { return LockHolder(); }, [] { return LockHolder(); }) {}
     void OnEntered() override { ++entries; }

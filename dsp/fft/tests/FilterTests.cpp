@@ -7,6 +7,9 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
+
+#include <xmmintrin.h>
 
 namespace {
 
@@ -212,6 +215,72 @@ TEST(IIRFilter, AllChannelsAtOnceEqualOneChannelAtATime)
             }
         }
     }
+}
+
+// Sound, a silence long enough for every history to decay (with denormals flushed, as the
+// processing mode has them), faint sound, then sound again, in blocks: the filter over all
+// channels (which writes zeros for a block of zeros on histories of zeros) against a filter like it
+// fed one sample at a time (which never does), equal at every sample, out of place and in place.
+// Equal as numbers: the signs of zeros differ between block splits even without the shortcut.
+TEST(IIRFilter, ZerosOnAHistoryOfZerosGiveWhatTheRecursionGives)
+{
+    const unsigned saved = _mm_getcsr();
+    _mm_setcsr(saved | 0x8040u); // flush to zero, denormals are zero
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (std::uint32_t sections : {1u, 2u, 4u}) {
+        for (std::uint32_t channels : {1u, 2u}) {
+            for (const bool inPlace : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << sections << " sections, " << channels << " channels, "
+                                                  << (inPlace ? "in place" : "out of place"));
+                std::vector<double> c;
+                for (std::uint32_t s = 0; s < sections; ++s) {
+                    const double r = 0.5 + 0.45 * std::abs(u(rng)), theta = 3.0 * std::abs(u(rng));
+                    c.insert(c.end(), {u(rng), u(rng), u(rng), 1.0, -2.0 * r * std::cos(theta), r * r});
+                }
+                DSP::IIRFilter all(0, c.data(), sections, channels);
+                all.SetCoefficients(c.data());
+                DSP::IIRFilter steps(0, c.data(), sections, channels);
+                steps.SetCoefficients(c.data());
+                std::vector<std::vector<float>> x(channels);
+                for (std::uint32_t ch = 0; ch < channels; ++ch) {
+                    const std::vector<float> sound = Noise(3000, 40 * sections + ch);
+                    x[ch] = sound;
+                    x[ch].resize(x[ch].size() + 60000, 0.0f);
+                    for (float v : sound)
+                        x[ch].push_back(v * 1e-30f);
+                    x[ch].insert(x[ch].end(), sound.begin(), sound.end());
+                }
+                constexpr std::uint32_t kBlock = 512;
+                std::vector<std::vector<float>> in(channels, std::vector<float>(kBlock)), out = in;
+                std::vector<std::vector<float>> want(channels, std::vector<float>(kBlock));
+                for (std::size_t at = 0; at + kBlock <= x[0].size(); at += kBlock) {
+                    std::vector<const float*> src;
+                    std::vector<float*> dst;
+                    for (std::uint32_t ch = 0; ch < channels; ++ch) {
+                        std::copy_n(x[ch].begin() + static_cast<std::ptrdiff_t>(at), kBlock, in[ch].begin());
+                        std::fill(out[ch].begin(), out[ch].end(), 7.0f);
+                        src.push_back(in[ch].data());
+                        dst.push_back(inPlace ? in[ch].data() : out[ch].data());
+                    }
+                    all.Process(kBlock, src.data(), dst.data());
+                    for (std::uint32_t i = 0; i < kBlock; ++i) {
+                        std::vector<const float*> one;
+                        std::vector<float*> oneOut;
+                        for (std::uint32_t ch = 0; ch < channels; ++ch) {
+                            one.push_back(x[ch].data() + at + i);
+                            oneOut.push_back(want[ch].data() + i);
+                        }
+                        steps.Process(1, one.data(), oneOut.data());
+                    }
+                    for (std::uint32_t ch = 0; ch < channels; ++ch)
+                        for (std::uint32_t i = 0; i < kBlock; ++i)
+                            ASSERT_EQ(dst[ch][i], want[ch][i]) << "channel " << ch << " at " << at + i;
+                }
+            }
+        }
+    }
+    _mm_setcsr(saved);
 }
 
 } // namespace

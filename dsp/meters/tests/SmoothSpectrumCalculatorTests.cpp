@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <sstream>
@@ -259,6 +260,45 @@ TEST(SmoothSpectrumCalculator, SilentFramesMatchNumpy)
         ASSERT_EQ(mine.size(), expected.size());
         for (std::size_t k = 0; k < mine.size(); ++k)
             ASSERT_NEAR(mine[k], expected[k], 1e-3 * expected[k]) << "faint after silence, bin " << k;
+    }
+}
+
+// A long silence after sound in realtime linear bins: once a silent frame leaves the spectrum as it
+// was, the next ones only step the dither's counter. A calculator with a timed hold (which never
+// takes that step) computes every frame; both give the same spectrum bit for bit at every block,
+// through the silence and in faint noise after it, where the dither's signs show.
+TEST(SmoothSpectrumCalculator, SilenceAtTheDithersFloorKeepsTheSpectrumAsComputingIt)
+{
+    for (const unsigned block : {256u, 1024u, 1500u}) {
+        SCOPED_TRACE(block);
+        SmoothSpectrumCalculator fast(48000.0f, 1);
+        SmoothSpectrumCalculator full(48000.0f, 1);
+        for (SmoothSpectrumCalculator* c : {&fast, &full}) {
+            c->SetUpdateRate(30.0f);
+            c->SetFFTSize(FFTSize::SIZE_1024);
+        }
+        full.SetPeakHold(std::chrono::duration<float>(1.0f));
+        const std::vector<float> sound = Noise(4 * 1024, 7);
+        const std::vector<float> quiet(block, 0.0f);
+        const std::vector<float> faint = Noise(4 * 1024, 8, 1e-12f);
+        int kept = 0;
+        const auto feed = [&](const float* x, const char* what, int k) {
+            Feed(fast, x, block);
+            Feed(full, x, block);
+            ASSERT_EQ(fast.GetSpectrum(), full.GetSpectrum()) << what << " " << k;
+        };
+        for (std::size_t at = 0; at + block <= sound.size(); at += block)
+            feed(sound.data() + at, "sound", static_cast<int>(at));
+        for (int k = 0; k < 400; ++k) {
+            feed(quiet.data(), "silence", k);
+            kept += fast.KeptSpectrum() ? 1 : 0;
+        }
+        EXPECT_GT(kept, 200);
+        EXPECT_TRUE(fast.KeptSpectrum());
+        for (std::size_t at = 0; at + block <= faint.size(); at += block) {
+            feed(faint.data() + at, "faint", static_cast<int>(at));
+            EXPECT_FALSE(fast.KeptSpectrum());
+        }
     }
 }
 

@@ -140,6 +140,62 @@ TEST(SpectrumAverager, EachValueMatchesAnAveragerOfItsOwn)
         }
 }
 
+// A row fed again and again: once a whole window of updates changed nothing, Repeat stands for
+// feeding the last row again (the averagers fed value by value, which never repeat, give the same outputs bit for
+// bit), and after new rows both go on alike. A repeat asked too early is refused.
+TEST(SpectrumAverager, RepeatingARowAtRestIsFeedingIt)
+{
+    for (const std::optional<float> window :
+         {std::optional<float>(0.0f), std::optional<float>(0.1f), std::optional<float>(0.25f),
+          std::optional<float>(1.0f), std::optional<float>(2.5f), std::optional<float>()}) {
+        SCOPED_TRACE(window ? *window : -1.0f);
+        constexpr std::uint32_t kCount = 40;
+        auto rows = MakeAverager(window, 40.0f, kCount);
+        auto values = MakeAverager(window, 40.0f, kCount);
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<float> level(0.0f, 1.0f);
+        std::vector<float> row(kCount), out(kCount, 0.0f), expected(kCount);
+        const auto feedValues = [&] {
+            for (std::uint32_t i = 0; i < kCount; ++i)
+                expected[i] = values->Process(i, row[i]);
+        };
+        for (int k = 0; k < 30; ++k) {
+            for (float& v : row)
+                v = level(rng);
+            rows->Process(row, out);
+            feedValues();
+        }
+        for (float& v : row)
+            v = level(rng);
+        rows->Process(row, out);
+        feedValues();
+        // Realtime passes rows through; the others have a window of updates to go.
+        EXPECT_EQ(rows->Repeat(), window && *window == 0.0f);
+        int repeated = 0;
+        for (int k = 0; k < 20000; ++k) {
+            if (rows->Repeat())
+                ++repeated;
+            else
+                rows->Process(row, out);
+            feedValues();
+            ASSERT_EQ(out, expected) << k;
+        }
+        if (window && *window == 0.0f)
+            EXPECT_EQ(repeated, 20000);
+        else if (window)
+            EXPECT_GT(repeated, 1000);
+        else
+            EXPECT_EQ(repeated, 0);
+        for (int k = 0; k < 100; ++k) {
+            for (float& v : row)
+                v = level(rng);
+            rows->Process(row, out);
+            feedValues();
+            ASSERT_EQ(out, expected) << "after the rest, " << k;
+        }
+    }
+}
+
 TEST(SpectrumAverager, UntrustedWindowsAndCurves)
 {
     EXPECT_EQ(MakeAverager(-3.0f, 60.0f, 1)->Process(0, 2.0f), 2.0f);

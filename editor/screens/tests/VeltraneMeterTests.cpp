@@ -21,9 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <numbers>
 #include <sstream>
 #include <vector>
@@ -636,6 +638,47 @@ TEST_F(BandMeter, SilenceDrawsNoMeasuredCurveOrLevelLines)
             delete meter;
         }
     }
+}
+
+// A long silence between music: once the calculator keeps its spectrum at the dither's floor and
+// the averagers are at rest, the meter no longer feeds them, and what it holds stays what feeding
+// them gives. The same chain computed in full (a calculator with a timed hold, which never keeps
+// its spectrum that way, and averagers fed value by value, which never repeat) gives at every block
+// the same averaged spectrum bit for bit, in the silence and in the music after it.
+TEST_F(BandMeter, ALongSilenceKeepsWhatComputingItGives)
+{
+    const float fs = 48000.0f;
+    Meter* meter = Make(fs);
+    meter->SetAverageWindowSize(1);
+    meter->SetTarget(BandMeterTest::SyntheticTarget());
+    const unsigned n = Meter::FFTSizeFor(fs);
+    DSP::SmoothSpectrumCalculator calculator(fs, 1);
+    calculator.SetFFTSize(XqCore::EnumFromIntegral<DSP::SmoothSpectrumCalculatorConstants::FFTSize>(
+        static_cast<unsigned>(std::log2(n / 512.0))));
+    calculator.SetPeakHold(std::chrono::duration<float>(1.0f));
+    const std::unique_ptr<DSP::SpectrumAveragerSet> averager =
+        DSP::MakeAverager(1.0f, meter->GetFrameRate(), calculator.GetSpectrumSize());
+    std::vector<float> averaged(calculator.GetSpectrumSize());
+    int block = 0;
+    const auto feed = [&](const std::vector<float>& x) {
+        for (std::size_t start = 0; start + kBlock <= x.size(); start += kBlock, ++block) {
+            const float* p = x.data() + start;
+            meter->ProcessStreamData(View(&p, kBlock));
+            calculator.Process(View(&p, kBlock));
+            for (std::size_t i = 0; i < averaged.size(); ++i)
+                averaged[i] = averager->Process(i, calculator.GetSpectrum()[i]);
+            const bool silent = !(*std::max_element(averaged.begin(), averaged.end()) > Meter::kSilencePeak);
+            ASSERT_EQ(meter->HasNoSignal(), silent) << block;
+            ASSERT_EQ(silent ? meter->GetSpectrum() : meter->GetAveraged(), averaged) << block;
+        }
+    };
+    feed(Pink(20 * kBlock));
+    feed(std::vector<float>(4000 * kBlock, 0.0f));
+    EXPECT_TRUE(meter->GetCalculator().KeptSpectrum());
+    EXPECT_TRUE(meter->GetAverager()->AtRest());
+    feed(Pink(20 * kBlock));
+    EXPECT_FALSE(meter->HasNoSignal());
+    delete meter;
 }
 
 } // namespace

@@ -97,9 +97,10 @@ TEST_F(ValueControlsOnX11, TheKnobsReadoutShowsAfterThePointerRestsAndADragRepor
     if (!server->Xdotool("mousemove --window " + owner + " 300 110"))
         GTEST_SKIP() << "xdotool is not available";
     Pump(std::chrono::milliseconds(100));
+    // Before the move: the pointer enters after this, however late the loop sees it.
+    const auto entered = std::chrono::steady_clock::now();
     ASSERT_TRUE(server->Xdotool("mousemove --window " + owner + " " + Centre(*knob)));
     ASSERT_TRUE(DispatchUntil([&] { return knob->IsHoverVisual(); }));
-    const auto entered = std::chrono::steady_clock::now();
     EXPECT_EQ(knob->GetDisplayState(), Knob::DisplayState::Normal);
     ASSERT_TRUE(DispatchUntil([&] { return knob->GetDisplayState() == Knob::DisplayState::Hover; }));
     EXPECT_GE(std::chrono::steady_clock::now() - entered, std::chrono::milliseconds(150))
