@@ -623,8 +623,7 @@ void Meter::UpdateMeasuredPoints() const
         PlaceMeasuredPoints(m_binFrequencies.data(), std::min(n, m_binFrequencies.size()));
         m_measuredX.resize(n);
         m_measuredY.resize(n);
-        for (std::size_t i = 0; i < n; ++i)
-            m_measuredY[i] = Py(m_spectrum[i]);
+        m_magScale->DbToPixels(m_spectrum.data(), m_measuredY.data(), n);
         return;
     }
     const std::vector<float>& f = m_target->frequencies;
@@ -660,8 +659,9 @@ void Meter::UpdateMeasuredPoints() const
         float v = DB(m_measuredY[i] * scale);
         if (m_mode == DeltaMode && i < mid.size())
             v -= mid[i];
-        m_measuredY[i] = Py(v);
+        m_measuredY[i] = v;
     }
+    m_magScale->DbToPixels(m_measuredY.data(), m_measuredY.data(), count);
 }
 
 void Meter::PlaceMeasuredPoints(const float* frequencies, std::size_t count) const
