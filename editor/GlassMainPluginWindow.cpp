@@ -138,6 +138,8 @@ void MainPluginWindow::OnFrameResized()
         return;
     savedSize = client;
     SaveEditorSize(Rounded(savedSize.width), Rounded(savedSize.height));
+    // The minimum size is looked at again for the new size.
+    StartPeriodicUpdates();
 }
 
 void MainPluginWindow::OnDragged(const UI::Point& offset)
@@ -210,6 +212,7 @@ void MainPluginWindow::SetResizeHandleVisible(bool visible)
         resizeOverlay->Show();
     else
         resizeOverlay->Hide();
+    StartPeriodicUpdates();
 }
 
 bool MainPluginWindow::IsResizeHandleVisible() const
@@ -219,6 +222,7 @@ bool MainPluginWindow::IsResizeHandleVisible() const
 
 void MainPluginWindow::onPeriodicUpdate()
 {
+    StopPeriodicUpdates();
     if (!pendingRestore)
         return;
     pendingRestore = false;

@@ -49,7 +49,7 @@ public:
     SizeF GetSavedSize() const { return savedSize; }
     std::pair<int, int> GetMinimumEditorSize() const { return {minimumEditorSize.width, minimumEditorSize.height}; }
 
-    // The saved size is asked for once, at the first call.
+    // The saved size is asked for once, at the first call, which also stops the calls.
     void onPeriodicUpdate() override;
     // The host set the size: asked for again through ResizeTo, whatever else is going on.
     virtual void onHostSetSize(int width, int height);

@@ -272,12 +272,27 @@ void MainPluginWindow::FinishCreation()
         frame->InvalidateRectNow(frame->GetFrameRect());
     }
     if (m_canvas) {
+        // The editor's frames wake the master update whenever it has something to do.
+        m_canvas->SetMasterUpdateRests(true);
         m_canvas->SetMasterUpdateInterval(static_cast<int>(getMasterUpdateTimerPeriod()));
-        m_periodicTimer = std::make_unique<SimpleTimer>([this] { onPeriodicUpdate(); }, getMasterUpdateTimerPeriod(),
-                                                        m_canvas->GetUICodeToken(), 0);
+        StartPeriodicUpdates();
     }
     onEditorOpened();
     KeepQueuedEvents();
+}
+
+void MainPluginWindow::StopPeriodicUpdates()
+{
+    // Also from inside its own tick.
+    m_periodicTimer.reset();
+}
+
+void MainPluginWindow::StartPeriodicUpdates()
+{
+    if (m_periodicTimer || !m_canvas || m_paintSuppressed)
+        return;
+    m_periodicTimer = std::make_unique<SimpleTimer>([this] { onPeriodicUpdate(); }, getMasterUpdateTimerPeriod(),
+                                                    m_canvas->GetUICodeToken(), 0);
 }
 
 DSPFrame* MainPluginWindow::GetDSPFrame() const

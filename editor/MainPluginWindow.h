@@ -150,8 +150,12 @@ public:
     virtual void onProcessingActiveChangedFromProcessing(bool) {}
     // After the host set the editor's size, once the host window has taken it.
     virtual void onHostResized(Size) {}
-    // Every master update period while the editor is open, from the end of its creation on.
+    // Every master update period while the editor is open, from the end of its creation on,
+    // while the window wants them: StopPeriodicUpdates ends the calls (a settled editor would wake
+    // its host for nothing) and StartPeriodicUpdates resumes them.
     virtual void onPeriodicUpdate() {}
+    void StopPeriodicUpdates();
+    void StartPeriodicUpdates();
     virtual bool onCustomMessage(std::uint32_t, std::uint32_t, std::intptr_t) { return false; }
     virtual bool onKeyboardMessage(KeyboardMessage, unsigned, std::string_view, unsigned, bool) { return false; }
     virtual bool extraHookA(std::intptr_t, std::intptr_t) { return false; }

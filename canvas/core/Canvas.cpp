@@ -717,10 +717,28 @@ void Canvas::RestartMasterUpdateTimer(int milliseconds)
     createMasterUpdateTimer();
 }
 
+void Canvas::SetMasterUpdateRests(bool rests)
+{
+    m_masterRests = rests;
+    if (!rests)
+        WakeMasterUpdate();
+}
+
+void Canvas::WakeMasterUpdate()
+{
+    m_masterWoken = true;
+    m_idleMasterTicks = 0;
+    if (!m_masterResting)
+        return;
+    m_masterResting = false;
+    createMasterUpdateTimer();
+}
+
 void Canvas::createMasterUpdateTimer()
 {
     if (!m_masterInterval)
         return;
+    m_masterResting = false;
     const unsigned interval = static_cast<unsigned>(std::max(*m_masterInterval, 0));
     m_masterTimer.reset();
     m_masterTimer = std::make_unique<SimpleTimer>([this] { MasterUpdate(); }, interval, m_uiCodeToken, 1);
@@ -747,6 +765,7 @@ void Canvas::MasterUpdate()
 {
     if (m_inMasterCallback)
         return;
+    m_masterWoken = false;
     if (m_masterCallback) {
         struct Guard {
             bool& flag;
@@ -763,6 +782,24 @@ void Canvas::MasterUpdate()
     ProcessTimers();
     ProcessToolTips();
     ProcessDynamicHelp();
+    // A few idle ticks in a row before resting, so that a burst of changes keeps its pace.
+    constexpr int kIdleTicksBeforeRest = 8;
+    if (!m_masterRests || MasterUpdateHasWork()) {
+        m_idleMasterTicks = 0;
+    } else if (++m_idleMasterTicks >= kIdleTicksBeforeRest && m_masterTimer) {
+        m_masterTimer.reset();
+        m_masterResting = true;
+    }
+}
+
+bool Canvas::MasterUpdateHasWork() const
+{
+    if (m_masterWoken || m_masterCallback || !m_timers.IsEmpty() || m_hoverStart || m_toolTipShown)
+        return true;
+    return std::any_of(m_frames.begin(), m_frames.end(), [](Frame* frame) {
+        return !frame->GetWindowAnimator().GetAnimations().empty() || frame->IsDesignEnabled() ||
+               frame->NeedsGlassLayout() || frame->GetCaptureWindow();
+    });
 }
 
 std::shared_ptr<Language::Translator> Canvas::GetTranslator()

@@ -275,6 +275,7 @@ public:
     std::uint64_t GetTickCount() const { return m_clock(); }
     unsigned SetTimer(Window* window, unsigned interval, bool oneShot)
     {
+        WakeMasterUpdate();
         return m_timers.SetTimer(window, interval, oneShot);
     }
     void KillTimer(unsigned id) { m_timers.KillTimer(id); }
@@ -285,6 +286,14 @@ public:
     void RestartMasterUpdateTimer(int milliseconds);
     SimpleTimer* GetMasterUpdateTimer() const { return m_masterTimer.get(); }
     void SetMasterUpdateCallback(std::function<void()> callback) { m_masterCallback = std::move(callback); }
+    // A master update that rests stops its timer once its ticks have found nothing to do for a
+    // while (no animation, window timer, layout, tool tip, mouse capture or design mode, no master
+    // callback, and no wake since the last tick); WakeMasterUpdate starts it again. Frames wake it
+    // at input, invalidation, layout requests and new animations, window timers when set. Off
+    // unless turned on, so that a master callback that polls keeps its ticks.
+    void SetMasterUpdateRests(bool rests);
+    void WakeMasterUpdate();
+    bool IsMasterUpdateResting() const { return m_masterResting; }
     // Tool tips: at most one on screen for all frames, in a host window of the canvas's own, shown
     // when the pointer has rested on a window with a tool tip for the show delay (none within the
     // re-show window after a hide). The host is made on first request by the platform's factory.
@@ -322,6 +331,8 @@ public:
     void MasterUpdate();
 
 private:
+    // Whether the tick just run leaves anything for the next one.
+    bool MasterUpdateHasWork() const;
     bool ReadStyleSheet();
     // The canvas's own factory's font, else the installed face.
     std::shared_ptr<Font> MakeInstalledFaceFont(const FontDescription& description);
@@ -371,6 +382,10 @@ private:
     std::unique_ptr<SimpleTimer> m_masterTimer;
     std::function<void()> m_masterCallback;
     bool m_inMasterCallback = false;
+    bool m_masterRests = false;
+    bool m_masterResting = false;
+    bool m_masterWoken = false;
+    int m_idleMasterTicks = 0;
     void ShowToolTip(Window* window);
     void HideToolTipNow();
     Frame* FindFrameUnderCursor();

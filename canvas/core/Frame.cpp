@@ -94,6 +94,9 @@ Frame::Frame(Canvas* canvas, void* nativeWindow, DrawContext* backBuffer, const 
     m_animator = std::make_unique<WindowAnimator>(
         c ? WindowAnimator::TickSource([c] { return static_cast<std::uint32_t>(c->GetTickCount()); })
           : WindowAnimator::TickSource());
+    // The canvas's master update steps the animator; one that rests starts again.
+    if (c)
+        m_animator->SetScheduledCallback([c] { c->WakeMasterUpdate(); });
     m_dirty.assign(1, m_frameRect);
     if (IsAttached() && m_host)
         m_host->RequestUpdate();
@@ -540,6 +543,9 @@ void Frame::InvalidateRect(Window* window, const Rect& rect, bool updateNow)
     const Rect n = ClipTo(rect, m_frameRect);
     if (n.IsEmpty())
         return;
+    // What a hidden window invalidates is painted when it shows again, without the master update.
+    if (m_canvas && !(m_host && m_host->IsHidingFrame()))
+        m_canvas->WakeMasterUpdate();
     if (n == m_frameRect) {
         m_dirty.assign(1, n);
     } else {
@@ -582,6 +588,8 @@ void Frame::InvalidateLayers(const Rect& rect)
     const Rect n = ClipTo(rect, m_frameRect);
     if (n.IsEmpty())
         return;
+    if (m_canvas && !(m_host && m_host->IsHidingFrame()))
+        m_canvas->WakeMasterUpdate();
     for (Rect& e : m_layerDirty)
         if (Touches(e, n) && Area(e.Union(n)) < 2 * (Area(e) + Area(n))) {
             e = e.Union(n);
@@ -605,6 +613,8 @@ void Frame::InvalidateLayers(const std::vector<Rect>& pieces)
         m_layerDirty.push_back(n);
         added = true;
     }
+    if (added && m_canvas && !(m_host && m_host->IsHidingFrame()))
+        m_canvas->WakeMasterUpdate();
     if (added && IsAttached() && m_host)
         m_host->RequestUpdate();
 }
@@ -867,6 +877,13 @@ void Frame::scaleFactorDidChange()
     for (std::size_t i = 0; i < m_topLevel.size(); ++i)
         if (m_topLevel[i])
             notify(m_topLevel[i]);
+}
+
+void Frame::SetNeedsGlassLayout()
+{
+    m_needsGlassLayout = true;
+    if (m_canvas)
+        m_canvas->WakeMasterUpdate();
 }
 
 void Frame::LayoutGlassViewsIfNeeded()

@@ -100,6 +100,9 @@ public:
     // The frame starts over after attachment; an outstanding update request is forgotten.
     virtual void ResetPendingUpdate() {}
     virtual void DidInvalidate(const Rect&) {}
+    // Known to show nothing of the frame now (hidden by whatever holds it, or wholly covered):
+    // what is invalidated meanwhile waits for the window to show again.
+    virtual bool IsHidingFrame() const { return false; }
     // Control, Shift and Alt as held now (ModifierBit values).
     virtual unsigned GetHeldModifiers() const { return 0; }
     virtual bool IsCapsLockOn() const { return false; }
@@ -327,7 +330,7 @@ public:
     void Update() { ProcessUpdate(true); }
     void SetBackgroundColor(XqCore::Private::checked_value<std::uint32_t> argb) { m_backgroundColor = argb; }
     void SetBackgroundImage(std::shared_ptr<DIBits> image) { m_backgroundImage = std::move(image); }
-    void SetNeedsGlassLayout() { m_needsGlassLayout = true; }
+    void SetNeedsGlassLayout();
     bool NeedsGlassLayout() const { return m_needsGlassLayout; }
     // The animator step, the design editor's update and the deferred layout of hosted views.
     void Tick();

@@ -55,8 +55,11 @@ bool Frame::HandleMouseMessage(MouseMessage message, Point point, unsigned modif
     const Point q = Minus(point, m_origin);
     if (!AcceptsInput())
         return false;
-    if (m_canvas)
+    if (m_canvas) {
+        // Tool tips, dynamic help and whatever the message starts need the master update.
+        m_canvas->WakeMasterUpdate();
         m_canvas->ToolTipMouseEvent(this, message, q);
+    }
     if (message == LeftMouseDown || message == RightMouseDown)
         FocusHostWindow();
     if (InterceptMouseMessage(message, q, modifiers, wheelX, wheelY))
@@ -232,10 +235,14 @@ void Frame::UpdateMouseOver(Point q, unsigned modifiers, bool leaveAll)
 void Frame::MouseEnteredHost()
 {
     m_pointerInsideHost = true;
+    if (m_canvas)
+        m_canvas->WakeMasterUpdate();
 }
 
 void Frame::MouseLeftHost()
 {
+    if (m_canvas)
+        m_canvas->WakeMasterUpdate();
     m_hoverThisMessage = true;
     UpdateMouseOver(GetCursorPosition(), 0, true);
     m_pointerInsideHost = false;
@@ -276,6 +283,9 @@ void Frame::SetMouseCapture(Window* window)
     if (m_host)
         m_host->TakeCapture();
     m_capture = window;
+    // A window that holds the capture may act on ticks while the pointer stands still.
+    if (m_canvas)
+        m_canvas->WakeMasterUpdate();
 }
 
 void Frame::ReleaseMouseCapture()
@@ -365,6 +375,8 @@ bool Frame::handleKeyboardMessage(KeyboardMessage message, unsigned key, std::st
 {
     if (!AcceptsInput())
         return false;
+    if (m_canvas)
+        m_canvas->WakeMasterUpdate();
     bool result = false;
     bool consumed = false;
     const std::string typed(text);

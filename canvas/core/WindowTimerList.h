@@ -31,6 +31,7 @@ public:
 
     std::uint64_t Now() const { return m_clock(); }
     std::vector<unsigned> GetIds() const;
+    bool IsEmpty() const { return m_records.empty(); }
 
 private:
     struct Record {

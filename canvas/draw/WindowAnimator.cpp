@@ -87,6 +87,8 @@ WindowAnimator::Id WindowAnimator::Schedule(Animation animation, std::optional<I
     animation.startTick = Now();
     animation.serial = ++m_lastSerial;
     m_animations.emplace(id, std::move(animation));
+    if (m_scheduled)
+        m_scheduled();
     return id;
 }
 

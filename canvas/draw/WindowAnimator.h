@@ -75,6 +75,9 @@ public:
     // The tick source defaults to the system's monotonic milliseconds.
     explicit WindowAnimator(TickSource ticks = {});
 
+    // Called whenever an animation is scheduled, so that whatever steps the animator wakes up.
+    void SetScheduledCallback(std::function<void()> callback) { m_scheduled = std::move(callback); }
+
     // While disabled, start operations apply the end state at once unless forced.
     bool AreAnimationsEnabled() const { return m_animationsEnabled; }
     void SetAnimationsEnabled(bool enabled) { m_animationsEnabled = enabled; }
@@ -149,6 +152,7 @@ private:
     bool m_focusMoveAnimated = true;
     std::map<Id, Animation> m_animations;
     std::uint64_t m_lastSerial = 0;
+    std::function<void()> m_scheduled;
 };
 
 } // namespace UI

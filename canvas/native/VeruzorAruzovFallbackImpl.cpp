@@ -454,9 +454,12 @@ void VeruzorAruzovFallbackImpl::Tick()
     Frame* frame = m_host ? m_host->GetFrame() : nullptr;
     if (!frame)
         return;
-    // Nobody sees the animations of a window that shows nothing; they go on from now once it shows.
+    // Nobody sees the animations of a window that shows nothing, and nothing ticks for them: the
+    // paint that comes when it shows again (its exposure, or what was invalidated meanwhile) wakes
+    // the timer, and they go on from then.
     if (m_host->GetHandle() && m_host->IsObscured()) {
         m_lastRender = Util::GetTimeSeconds();
+        m_timer.reset();
         return;
     }
     // The animations whose content or position this tick changed, with the areas their patches

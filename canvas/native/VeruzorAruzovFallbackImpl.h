@@ -22,7 +22,7 @@ class HostWindow;
 // The software animation renderer: overlays and animations kept as pixel buffers and composited
 // into the host window's back buffer each time the frame hands over a repainted background. A
 // timer at the frame rate asks the client for animation frames and invalidates what changed; it
-// runs only while some animation may change.
+// runs only while some animation may change and the window shows.
 // UI thread only; nothing locks. Every handle must go before the renderer.
 class VeruzorAruzovFallbackImpl : public VeruzorAruzov::VeruzorAruzovInterface {
 public:

@@ -89,6 +89,7 @@ public:
     // Hidden, minimised (unmapped), inside a window that is not shown, or wholly covered, as the
     // window last learnt it; asks the server nothing.
     bool IsObscured() override { return !IsVisible() || !IsShowing(); }
+    bool IsHidingFrame() const override { return !IsShowing(); }
     void Show(bool activate) override;
     void Hide() override;
     void BringToTop(bool showFirst, bool activate) override;

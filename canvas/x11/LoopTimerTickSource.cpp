@@ -18,6 +18,10 @@ TimerTickSource::Ticker LoopTimerTickSource::StartTicks(unsigned interval, int p
     entry.interval = std::max(1u, interval);
     entry.priority = priority;
     entry.due = m_clock() + entry.interval;
+    // Low-priority ticks of one interval fall on the same instants (each instance's idle timer),
+    // so that they wake the loop once between them rather than once each.
+    if (priority != 1)
+        entry.due -= entry.due % entry.interval;
     entry.tick = std::make_shared<std::function<void()>>(std::move(tick));
     const Ticker id = ++m_lastTicker;
     m_tickers.emplace(id, std::move(entry));

@@ -149,6 +149,10 @@ void MainWindow::onInit()
 
 void MainWindow::onEditorOpened()
 {
+    for (Controller::BoolParam* tray : {sharedMainWindow->GetShowTargetMenu(), sharedMainWindow->GetShowAssistant(),
+                                        sharedMainWindow->GetShowExtraMetersTray()})
+        if (tray)
+            tray->GetValueChangedSignal().Connect(*tracking, [this](const bool&) { StartPeriodicUpdates(); });
     if (!sharedMainWindow->GetSpectrumView())
         return;
     sharedMainWindow->initMetersTray();
@@ -157,17 +161,23 @@ void MainWindow::onEditorOpened()
 
 void MainWindow::onTimerTick()
 {
-    if (hostCanResize) {
-        const Controller::BoolParam* targetMenu = sharedMainWindow->GetShowTargetMenu();
-        const int width = (IsOn(targetMenu) ? kBaseWidth + kTargetMenuTrayWidth : kBaseWidth) +
-                          (IsOn(sharedMainWindow->GetShowAssistant()) ? kAssistantTrayWidth : 0);
-        const int height = kBaseHeight + (IsOn(sharedMainWindow->GetShowExtraMetersTray()) ? kExtraMetersTrayHeight : 0);
-        SetMinimumSize(width, height);
-    }
+    StopPeriodicUpdates();
+    updateMinimumSize();
     if (pendingRestore) {
         pendingRestore = false;
         ResizeTo(savedSize);
     }
+}
+
+void MainWindow::updateMinimumSize()
+{
+    if (!hostCanResize)
+        return;
+    const Controller::BoolParam* targetMenu = sharedMainWindow->GetShowTargetMenu();
+    const int width = (IsOn(targetMenu) ? kBaseWidth + kTargetMenuTrayWidth : kBaseWidth) +
+                      (IsOn(sharedMainWindow->GetShowAssistant()) ? kAssistantTrayWidth : 0);
+    const int height = kBaseHeight + (IsOn(sharedMainWindow->GetShowExtraMetersTray()) ? kExtraMetersTrayHeight : 0);
+    SetMinimumSize(width, height);
 }
 
 void MainWindow::OnTraysResized(const WindowResizeState& state)

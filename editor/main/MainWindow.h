@@ -56,9 +56,12 @@ public:
 protected:
     void onInit() override;
     void onEditorOpened() override;
-    // The UI timer's tick.
+    // The UI timer's tick: the minimum size from the trays' switches (and the kept size at the
+    // first). The ticks run after the editor opens and after a switch, the editor's size or its
+    // grip changes, one at a time.
     void onPeriodicUpdate() override { onTimerTick(); }
     void onTimerTick();
+    void updateMinimumSize();
 
 private:
     void setupBypassOverlay();

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -262,6 +263,69 @@ TEST_F(VST3EditorHostLoopThreaded, AnEditorStopsDrawingOnceItsDisplayHasSettled)
         feed.SetPlaying(true);
         music.store(true);
         EXPECT_GE(DrawnUntil(damage, 3, 30), 3) << "music after silence: " << Screenshot("editor-music-again.png", 800, 600);
+    }
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    view->release();
+}
+
+// Once its display has settled, the editor wakes the host's loop only for the instance's idle
+// round (ten times a second), not at the frame rate of its update timers; what changes after the
+// rest is still drawn, and the editor settles again.
+TEST_F(VST3EditorHostLoopThreaded, ASettledEditorWakesTheHostsLoopOnlyForTheInstancesIdleRound)
+{
+    const std::uint32_t parent = MakeParent(0, 0, 800, 600);
+    Vst3::IPlugView* view = Attach(m_first, parent, 800, 600);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return ShowsContent(parent); }));
+    Damage damage(peer, Children(parent).at(0));
+    // The handlers the loop calls over two seconds: one call per readable descriptor at a wake.
+    const auto callsOverTwoSeconds = [&] {
+        int calls = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < end)
+            calls += frame->RunOnce(10);
+        std::printf("The host's loop called the editor's handlers %d times in 2 s\n", calls);
+        return calls;
+    };
+    ASSERT_TRUE(Settles(damage)) << "drawing before any audio";
+    EXPECT_LE(callsOverTwoSeconds(), 2 * 15) << "a settled editor";
+
+    // The pointer rests on the header's capture button: its hover look is drawn at once, and its
+    // tool tip shows after the delay, which only the master update's ticks count out.
+    const auto shownTopLevels = [&] {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(peer)).data;
+        int shown = 0;
+        for (const std::uint32_t window : Children(screen->root)) {
+            xcb_get_window_attributes_reply_t* a =
+                xcb_get_window_attributes_reply(peer, xcb_get_window_attributes(peer, window), nullptr);
+            shown += a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(a);
+        }
+        return shown;
+    };
+    const int before = shownTopLevels();
+    ASSERT_EQ(Xdotool("mousemove 580 19"), 0);
+    EXPECT_GT(DrawnDuring(damage, 300), 0) << "nothing drawn for the pointer";
+    EXPECT_TRUE(RunUntil([&] { return shownTopLevels() > before; }, 10))
+        << "no tool tip: " << Screenshot("settled-tool-tip.png", 800, 600);
+    ASSERT_EQ(Xdotool("mousemove 1200 620"), 0);
+    ASSERT_TRUE(Settles(damage)) << "drawing after the pointer left";
+    EXPECT_LE(callsOverTwoSeconds(), 2 * 15) << "settled again after the pointer left";
+
+    // Music plays while the host hides the editor's window (as hosts do when the user closes it):
+    // the idle round takes the meters' results, and nothing else wakes the loop; shown again, the
+    // editor draws the music.
+    StartProcessing();
+    {
+        RealTimeFeed feed(m_first.processor, RealTimeFeed::PinkNoiseAndTone());
+        EXPECT_GE(DrawnDuring(damage, 1000), 3) << "with music";
+        xcb_unmap_window(peer, parent);
+        xcb_flush(peer);
+        callsOverTwoSeconds();
+        EXPECT_LE(callsOverTwoSeconds(), 2 * 15) << "hidden while music plays";
+        xcb_map_window(peer, parent);
+        xcb_flush(peer);
+        EXPECT_GE(DrawnDuring(damage, 2000), 3) << "shown again: " << Screenshot("shown-again.png", 800, 600);
     }
     ASSERT_EQ(view->removed(), Vst3::kResultOk);
     view->release();

@@ -567,7 +567,10 @@ TEST_F(ApplicationUnderOpenboxThreaded, TrayOpeningsKeepTheFramedWindowOnScreen)
     FlagTheAssistant(flagged);
     Launch();
     ASSERT_TRUE(flagged);
-    ASSERT_TRUE(DispatchUntil([&] { return application->GetMainWindow()->GetHostWindow()->GetFrameExtents().top > 0; }))
+    // The manager frames the window once it has read its configuration and theme, which a loaded
+    // machine or an empty font cache can make take several seconds.
+    ASSERT_TRUE(DispatchFor([&] { return application->GetMainWindow()->GetHostWindow()->GetFrameExtents().top > 0; },
+                            std::chrono::seconds(40)))
         << "openbox framed no window";
     CheckTrayOpeningsKeepTheWindowOnScreen();
 }

@@ -168,6 +168,61 @@ TEST(CanvasTimers, MasterUpdateOrder)
     UI::SetTimerTickSource(nullptr);
 }
 
+// A master update that rests stops its timer after a few ticks with nothing to do, and whatever
+// gives a tick something to do starts it again: an invalidation, a layout request, an animation,
+// a window timer (which keeps it ticking while it exists). A master callback never lets it rest.
+TEST(CanvasTimers, ARestingMasterUpdateStopsWhenIdleAndEveryWakeStartsItAgain)
+{
+    UI::ManualTimerTickSource source;
+    UI::SetTimerTickSource(&source);
+    {
+        TimerScene s;
+        auto* w = new Ticking(&s.frame, "w", s.log);
+        s.canvas.SetMasterUpdateRests(true);
+        s.canvas.SetMasterUpdateInterval(10);
+        const auto restsWithin = [&](int ticks) {
+            for (int i = 0; i < ticks && source.CountTickers() != 0; ++i) {
+                s.now += 10;
+                source.Advance(10);
+            }
+            return source.CountTickers() == 0 && s.canvas.IsMasterUpdateResting();
+        };
+        ASSERT_TRUE(restsWithin(9));
+        // A target that invalidates nothing, so that only the animation itself wakes the update.
+        struct Quiet : UI::AnimationTarget {
+            void SetAnimatedAlpha(std::uint8_t) override {}
+            void SetAnimatedGeometry(int, int, int, int) override {}
+        } quiet;
+        const std::pair<const char*, std::function<void()>> wakes[] = {
+            {"invalidation", [&] { s.frame.InvalidateRect(nullptr, {0, 9, 0, 9}, false); }},
+            {"layout", [&] { s.frame.SetNeedsGlassLayout(); }},
+            {"animation",
+             [&] {
+                 s.frame.GetWindowAnimator().AnimateAlpha(std::nullopt, &quiet, 0, 255, 50, std::nullopt, std::nullopt);
+             }},
+        };
+        for (const auto& [name, wake] : wakes) {
+            wake();
+            EXPECT_EQ(source.CountTickers(), 1u) << name;
+            // The animation runs its 50 ms, then eight idle ticks.
+            EXPECT_FALSE(restsWithin(7)) << name;
+            EXPECT_TRUE(restsWithin(10)) << name;
+        }
+        const unsigned timer = s.canvas.SetTimer(w, 25, false);
+        EXPECT_FALSE(restsWithin(30));
+        EXPECT_FALSE(s.log.empty());
+        s.canvas.KillTimer(timer);
+        EXPECT_TRUE(restsWithin(9));
+
+        s.canvas.SetMasterUpdateCallback([] {});
+        s.canvas.WakeMasterUpdate();
+        EXPECT_FALSE(restsWithin(30));
+        s.canvas.SetMasterUpdateCallback(nullptr);
+    }
+    EXPECT_EQ(source.CountTickers(), 0u);
+    UI::SetTimerTickSource(nullptr);
+}
+
 struct CountingToken : UI::CanvasUICodeToken {
     CountingToken() : CanvasUICodeToken([] { return LockHolder(); }, [] { return LockHolder(); }) {}
     void OnEntered() override { ++entries; }

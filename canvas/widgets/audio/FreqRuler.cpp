@@ -45,8 +45,6 @@ FreqRuler::FreqRuler(AudioCanvas* audioCanvas, Frame* frame, Window* parent, con
         SetFixedHeight(thickness);
     else
         SetFixedWidth(thickness);
-    if (frame && frame->GetCanvas())
-        frame->GetCanvas()->SetTimer(this, 10, false);
 
     AddProperty("Label Y Offset", "Int", 0);
     GetPropertyChangedSignal(String("Label Y Offset")).Connect(self, [this] {
@@ -319,8 +317,13 @@ bool FreqRuler::OnLeftMouseDown(Point p, int)
         return true;
     m_dragActive = true;
     m_anchor = IsHorizontal() ? p.x : p.y;
-    if (Frame* frame = GetFrame())
+    if (Frame* frame = GetFrame()) {
         frame->SetMouseCapture(this);
+        // Scrolls on while the pointer is held beyond an end; only during the drag, so that a
+        // settled editor has no timer ticking.
+        if (!m_scrollTimer && frame->GetCanvas())
+            m_scrollTimer = frame->GetCanvas()->SetTimer(this, 10, false);
+    }
     return true;
 }
 
@@ -351,7 +354,16 @@ bool FreqRuler::OnLeftMouseUp(Point, int)
     m_dragActive = false;
     m_pointerOutside = false;
     m_anchor = {};
+    stopScrollTimer();
     return true;
+}
+
+void FreqRuler::stopScrollTimer()
+{
+    Frame* frame = GetFrame();
+    if (m_scrollTimer && frame && frame->GetCanvas())
+        frame->GetCanvas()->KillTimer(m_scrollTimer);
+    m_scrollTimer = 0;
 }
 
 bool FreqRuler::OnLeftMouseDoubleClick(Point, int)
@@ -372,7 +384,11 @@ bool FreqRuler::OnRightMouseUp(Point, int)
 void FreqRuler::OnTimer(unsigned)
 {
     Frame* frame = GetFrame();
-    if (!frame || !frame->GetHostWindow() || !IsCaptured())
+    if (!IsCaptured()) {
+        stopScrollTimer();
+        return;
+    }
+    if (!frame || !frame->GetHostWindow())
         return;
     const Point framePoint = Native::PlatformSupport::GetMousePositionInFrame(*frame);
     const Point local = FrameToLocal(framePoint);

@@ -91,6 +91,7 @@ private:
     bool IsHorizontal() const { return m_orientation == Horizontal; }
     int Extent() const { return IsHorizontal() ? Width() : Height(); }
     bool IsCaptured() const;
+    void stopScrollTimer();
     void ResetToDefaultRange();
     void ApplyShadow(Text& text) const;
 
@@ -103,6 +104,7 @@ private:
     XqCore::Private::checked_value<int> m_laidOutExtent;
     std::uint32_t m_shadowColour = 0xff000000u;
     bool m_pointerOutside = false;
+    unsigned m_scrollTimer = 0; // the canvas's window timer while a drag may scroll
     bool m_labelShadow = true;
     bool m_kiloLabels = false;
     bool m_labelsBesideTicks = false;

@@ -52,6 +52,30 @@ TEST(LoopTimerTickSourceThreaded, TicksFallDueEarliestFirstAndMissedTicksCoalesc
     EXPECT_EQ(loop.source.CountTickers(), 0u);
 }
 
+// Low-priority tickers of one interval, started apart (each instance's idle round), fall due
+// together on the interval's multiples, so that they wake the loop once between them; priority 1
+// keeps its own phase.
+TEST(LoopTimerTickSourceThreaded, LowPriorityTicksOfOneIntervalShareTheirWakeUps)
+{
+    Loop loop;
+    loop.now = 1030;
+    std::string order;
+    loop.source.StartTicks(100, 0, [&] { order += 'a'; });
+    loop.now = 1070;
+    loop.source.StartTicks(100, 0, [&] { order += 'b'; });
+    loop.source.StartTicks(100, 1, [&] { order += 'p'; });
+    loop.now = 1099;
+    EXPECT_EQ(loop.source.RunDue(true), 0);
+    loop.now = 1100;
+    EXPECT_EQ(loop.source.RunDue(true), 2);
+    EXPECT_EQ(order, "ab");
+    loop.now = 1170;
+    EXPECT_EQ(loop.source.RunDue(true), 1);
+    loop.now = 1200;
+    EXPECT_EQ(loop.source.RunDue(true), 2);
+    EXPECT_EQ(order, "abpab");
+}
+
 TEST(LoopTimerTickSourceThreaded, ATickMayStopItselfAndStartOthers)
 {
     Loop loop;
