@@ -985,15 +985,17 @@ Meter::FrameUpdate Meter::RedrawWithoutNewData(UI::DrawContext& context)
         RefreshMeasuredPoints();
     const FrameKey key = CurrentFrameKey(context);
     MeasureCurveRows(m_curveRows);
-    // Rect::Scale rounds each rectangle on its own at other scales, which could leave a device
-    // column between two strips that neither redraws.
+    // Rect::Scale rounds each rectangle on its own: in quarter steps a strip's edges fall on whole
+    // device columns, so no column between two strips is left to neither, and the rows lost to
+    // rounding lie within the strokes' margin. Other scales could leave a device column that the
+    // curve crosses between two strips that neither redraws.
     const float scale = context.GetScaleFactor();
-    const bool wholeScale = scale >= 1.0f && scale <= 4.0f && std::floor(scale) == scale;
+    const bool quarterStep = scale >= 1.0f && scale <= 4.0f && std::floor(scale * 4.0f) == scale * 4.0f;
     // A band name that changes colour is drawn again where it lies.
     FrameKey sameNames = key;
     if (m_drawnKey)
         sameNames.inside = m_drawnKey->inside;
-    if (!(DrawsOverLastPicture() && curveMode && wholeScale && m_drawnKey == sameNames &&
+    if (!(DrawsOverLastPicture() && curveMode && quarterStep && m_drawnKey == sameNames &&
           m_drawnCurveRows.size() == m_curveRows.size())) {
         // A copy of the target's layer replaces every pixel: clearing them first is work for nothing.
         if (!key.covered)

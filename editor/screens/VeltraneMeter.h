@@ -188,7 +188,9 @@ private:
     // Per strip of kStripWidth columns, the rows the measured curve's strokes may touch (first >
     // second: none), as it is drawn now.
     void MeasureCurveRows(std::vector<std::pair<int, int>>& rows) const;
+    // A multiple of 4, so that at every quarter-step scale each strip's edges are whole device columns.
     static constexpr int kStripWidth = 16;
+    static_assert(kStripWidth % 4 == 0);
     // The measured points' columns for their frequencies, kept while the frequencies and the scale stay.
     void PlaceMeasuredPoints(const float* frequencies, std::size_t count) const;
     // The analysis's bin spacing, fs / FFT size.

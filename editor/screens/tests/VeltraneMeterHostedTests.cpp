@@ -487,11 +487,19 @@ TEST(BandMeterHostedThreaded, FramesDrawnInPartEqualTheWholeFrame)
     const float rate = 48000.0f;
     const Audio music = Music(rate, folder);
     ASSERT_GT(music.left.size(), 4u * 48000u);
-    // A low meter too, where the curve runs through the band names.
-    for (const auto& [scale, height] : {std::pair{1.0f, kHeight}, {2.0f, kHeight}, {1.0f, 40}, {2.0f, 40}}) {
+    // A low meter too, where the curve runs through the band names, and scales whose device
+    // pixels straddle logical ones.
+    struct Case {
+        float scale;
+        int height;
+        unsigned labelPosition; // 0 inside at the top, 1 inside at the bottom
+    };
+    for (const auto& [scale, height, labelPosition] :
+         {Case{1.0f, kHeight, 0}, {2.0f, kHeight, 0}, {1.0f, 40, 0}, {2.0f, 40, 0}, {1.25f, kHeight, 0},
+          {1.5f, 40, 0}, {1.25f, 40, 1}, {1.5f, kHeight, 1}, {1.75f, 40, 1}}) {
         for (int mode : {Veltrane::Meter::CurveMode, Veltrane::Meter::DeltaMode}) {
             SCOPED_TRACE("mode " + std::to_string(mode) + " at " + std::to_string(scale) + ", " +
-                         std::to_string(height) + " high");
+                         std::to_string(height) + " high, names at " + std::to_string(labelPosition));
             scene.host.scale = scale;
             ChainTest::StreamingChain chain(rate);
             scene.frame[String("meter")] = chain.MeterNode();
@@ -499,7 +507,7 @@ TEST(BandMeterHostedThreaded, FramesDrawnInPartEqualTheWholeFrame)
                                               meterScene.freq, rate, 2);
             meter->SetGeometry(0, 0, kWidth, height);
             meter->SetAverageWindowSize(0);
-            ASSERT_TRUE(meter->SetValue<unsigned int>(String("Label Position"), 0u)); // inside, at the top
+            ASSERT_TRUE(meter->SetValue<unsigned int>(String("Label Position"), labelPosition));
             meter->SetTarget(*allPurpose->targetCurve);
             meter->SetMode(mode);
             meter->OnScaleFactorChanged();
