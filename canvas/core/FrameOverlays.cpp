@@ -45,41 +45,90 @@ Signal<bool>* EffectiveVisibilitySignalOf(Window* w)
     return overlay ? &overlay->EffectiveVisibilitySignal() : nullptr;
 }
 
-// A private, premultiplied copy of a rectangle of device pixels of a surface (clamped to it):
-// straight colours are multiplied by alpha, those the Glass kit drew are copied as they are.
+// A rectangle of a surface's device pixels, clamped to it.
+struct SurfacePiece {
+    int x = 0, y = 0, width = 0, height = 0;
+    std::size_t Words() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }
+};
+
+SurfacePiece ClampToSurface(const Native::DIBSection& s, int x, int y, int width, int height)
+{
+    const int x0 = std::clamp(x, 0, std::max(s.size.width, 0));
+    const int y0 = std::clamp(y, 0, std::max(s.size.height, 0));
+    return {x0, y0, std::clamp(width, 0, std::max(s.size.width - x0, 0)),
+            std::clamp(height, 0, std::max(s.size.height - y0, 0))};
+}
+
+// Straight colours are multiplied by alpha, those the Glass kit drew are copied as they are.
+void CopyPremultiplied(const Native::DIBSection& s, const SurfacePiece& piece, std::uint32_t* out)
+{
+    const int w = piece.width;
+    if (s.bits && s.premultiplied)
+        for (int row = 0; row < piece.height; ++row)
+            std::memcpy(out + static_cast<std::size_t>(row) * static_cast<std::size_t>(w),
+                        s.bits + static_cast<std::ptrdiff_t>(piece.y + row) * s.stride + piece.x,
+                        static_cast<std::size_t>(w) * sizeof(std::uint32_t));
+    else if (s.bits)
+        for (int row = 0; row < piece.height; ++row)
+            for (int col = 0; col < w; ++col) {
+                const std::uint32_t p = s.bits[static_cast<std::ptrdiff_t>(piece.y + row) * s.stride + piece.x + col];
+                const std::uint32_t a = p >> 24;
+                auto channel = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+                out[static_cast<std::size_t>(row) * static_cast<std::size_t>(w) + static_cast<std::size_t>(col)] =
+                    a << 24 | channel((p >> 16) & 0xFFu) << 16 | channel((p >> 8) & 0xFFu) << 8 | channel(p & 0xFFu);
+            }
+}
+
+PixelBuffer PieceOf(const std::shared_ptr<std::vector<std::uint32_t>>& memory, std::size_t at, const SurfacePiece& piece)
+{
+    PixelBuffer b;
+    b.pixels = memory->data() + at;
+    b.size = {piece.width, piece.height};
+    b.rowLength = piece.width;
+    b.owner = memory;
+    return b;
+}
+
+// A private, premultiplied copy of a rectangle of device pixels of a surface (clamped to it).
 // `memory`, when given, is taken for the copy (resized) instead of new memory.
 PixelBuffer CopyPixels(const Native::DIBSection& s, int x, int y, int width, int height,
                        std::shared_ptr<std::vector<std::uint32_t>> memory = nullptr)
 {
-    const int x0 = std::clamp(x, 0, std::max(s.size.width, 0));
-    const int y0 = std::clamp(y, 0, std::max(s.size.height, 0));
-    const int w = std::clamp(width, 0, std::max(s.size.width - x0, 0));
-    const int h = std::clamp(height, 0, std::max(s.size.height - y0, 0));
-    const std::size_t words = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    const SurfacePiece piece = ClampToSurface(s, x, y, width, height);
     if (memory)
-        memory->resize(words);
+        memory->resize(piece.Words());
     else
+        memory = std::make_shared<std::vector<std::uint32_t>>(piece.Words());
+    CopyPremultiplied(s, piece, memory->data());
+    return PieceOf(memory, 0, piece);
+}
+
+// Patches of a frame, each a copy of a rectangle as CopyPixels makes it, to go where `place`
+// says (`place` gives each item's source rectangle, unclamped, and its target), all in one block: `memory` when
+// given (grown when short, never shrunk, so that a kept block is not cleared again each frame),
+// else new memory. One block, not one per patch: a meter drawn in part sends dozens a frame.
+template <typename Items, typename Place>
+void AddPatches(Renderer::PartialLayerUpdate& update, const Native::DIBSection& s, const Items& items, Place place,
+                std::shared_ptr<std::vector<std::uint32_t>> memory)
+{
+    std::size_t words = 0;
+    for (const auto& item : items) {
+        const auto [source, target] = place(item);
+        words += ClampToSurface(s, source.x, source.y, source.width, source.height).Words();
+    }
+    if (!memory)
         memory = std::make_shared<std::vector<std::uint32_t>>(words);
-    if (s.bits && s.premultiplied)
-        for (int row = 0; row < h; ++row)
-            std::memcpy(memory->data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(w),
-                        s.bits + static_cast<std::ptrdiff_t>(y0 + row) * s.stride + x0,
-                        static_cast<std::size_t>(w) * sizeof(std::uint32_t));
-    else if (s.bits)
-        for (int row = 0; row < h; ++row)
-            for (int col = 0; col < w; ++col) {
-                const std::uint32_t p = s.bits[static_cast<std::ptrdiff_t>(y0 + row) * s.stride + x0 + col];
-                const std::uint32_t a = p >> 24;
-                auto channel = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-                (*memory)[static_cast<std::size_t>(row) * static_cast<std::size_t>(w) + static_cast<std::size_t>(col)] =
-                    a << 24 | channel((p >> 16) & 0xFFu) << 16 | channel((p >> 8) & 0xFFu) << 8 | channel(p & 0xFFu);
-            }
-    PixelBuffer b;
-    b.pixels = memory->data();
-    b.size = {w, h};
-    b.rowLength = w;
-    b.owner = std::move(memory);
-    return b;
+    else if (memory->size() < words)
+        memory->resize(words);
+    update.patches.reserve(update.patches.size() + static_cast<std::size_t>(std::size(items)));
+    std::size_t at = 0;
+    for (const auto& item : items) {
+        const auto [source, target] = place(item);
+        const SurfacePiece piece = ClampToSurface(s, source.x, source.y, source.width, source.height);
+        CopyPremultiplied(s, piece, memory->data() + at);
+        update.patches.push_back({PieceOf(memory, at, piece), VeruzorAruzov::PixelPosition<int>{target.x, target.y}});
+        at += piece.Words();
+    }
 }
 
 PixelBuffer CopyAll(const Native::DIBSection& s, std::shared_ptr<std::vector<std::uint32_t>> memory = nullptr)
@@ -87,9 +136,10 @@ PixelBuffer CopyAll(const Native::DIBSection& s, std::shared_ptr<std::vector<std
     return CopyPixels(s, 0, 0, s.size.width, s.size.height, std::move(memory));
 }
 
-// One of a layer's two frame buffers that the renderer no longer holds (it keeps only the frame
-// it shows), made when missing; null when the renderer holds both. A frame's worth of fresh
-// pages at every animation frame costs more than drawing it.
+// One of a layer's two blocks of frame memory (for whole frames, or for a frame's patches) that
+// the renderer no longer holds (it keeps only the frame it shows), made when missing; null when
+// the renderer holds both. A frame's worth of fresh pages at every animation frame costs more
+// than drawing it.
 std::shared_ptr<std::vector<std::uint32_t>> FreeFrameMemory(std::array<std::shared_ptr<std::vector<std::uint32_t>>, 2>& kept)
 {
     for (auto& memory : kept) {
@@ -161,11 +211,6 @@ std::vector<Rect> ChangedTiles(const Native::DIBSection& drawing, const std::uin
 VeruzorAruzov::PixelPosition<float> LayerPosition(Point p)
 {
     return {static_cast<float>(p.x), static_cast<float>(p.y)};
-}
-
-VeruzorAruzov::PixelPosition<int> PatchPosition(Point p)
-{
-    return {p.x, p.y};
 }
 
 } // namespace
@@ -517,15 +562,19 @@ std::map<unsigned, Renderer::AnimationFrame> Frame::SmoothAnimationRenderer::Ren
             if (bitmap->bits && layer.shownSize == bitmap->size &&
                 layer.shownPremultiplied == bitmap->premultiplied) {
                 Renderer::PartialLayerUpdate changes;
-                for (const Rect& r : ChangedTiles(*bitmap, layer.shownFrame.data(), bitmap->size.width)) {
+                const std::vector<Rect> tiles = ChangedTiles(*bitmap, layer.shownFrame.data(), bitmap->size.width);
+                for (const Rect& r : tiles)
                     for (int y = r.top; y <= r.bottom; ++y)
                         std::memcpy(layer.shownFrame.data() +
                                         static_cast<std::ptrdiff_t>(y) * bitmap->size.width + r.left,
                                     bitmap->bits + static_cast<std::ptrdiff_t>(y) * bitmap->stride + r.left,
                                     static_cast<std::size_t>(r.Width()) * sizeof(std::uint32_t));
-                    changes.patches.push_back({CopyPixels(*bitmap, r.left, r.top, r.Width(), r.Height()),
-                                               PatchPosition(Point{r.left, r.top})});
-                }
+                if (!tiles.empty())
+                    AddPatches(
+                        changes, *bitmap, tiles, [](const Rect& r) {
+                            return std::pair{SurfacePiece{r.left, r.top, r.Width(), r.Height()}, Point{r.left, r.top}};
+                        },
+                        FreeFrameMemory(layer.patchMemory));
                 if (!changes.patches.empty())
                     frames.emplace(id,
                                    Renderer::AnimationFrame{Renderer::ContentChange(std::move(changes)), {}});
@@ -548,9 +597,12 @@ std::map<unsigned, Renderer::AnimationFrame> Frame::SmoothAnimationRenderer::Ren
         // Regions placed by the window itself: what the renderer holds is no longer known here.
         layer.shownSize = {-1, -1};
         Renderer::PartialLayerUpdate partial;
-        for (const SmoothAnimationWindow::Region& r : update.regions)
-            partial.patches.push_back(
-                {CopyPixels(*bitmap, r.x, r.y, r.width, r.height), PatchPosition(Point{r.targetX, r.targetY})});
+        AddPatches(
+            partial, *bitmap, update.regions,
+            [](const SmoothAnimationWindow::Region& r) {
+                return std::pair{SurfacePiece{r.x, r.y, r.width, r.height}, Point{r.targetX, r.targetY}};
+            },
+            FreeFrameMemory(layer.patchMemory));
         if (update.layerOrigin)
             partial.viewOrigin = VeruzorAruzov::PixelPosition<int>{update.layerOrigin->x, update.layerOrigin->y};
         frames.emplace(id, Renderer::AnimationFrame{Renderer::ContentChange(std::move(partial)), {}});

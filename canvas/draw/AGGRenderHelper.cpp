@@ -368,6 +368,20 @@ template <typename PF> void AGGRenderHelper<PF>::BlendSolid(const agg::rgba8& c)
             std::memcpy(row + 4 * x, &opaque, 4);
         return true;
     };
+    if (op == agg::comp_op_src_over && mode != 26 && mode != 27) {
+        // The common case without a choice per pixel: the table's own function, called directly.
+        using SourceOver = agg::comp_op_rgba_src_over<agg::rgba8, agg::order_bgra>;
+        ForEachCoveredPixel(
+            [&](int x, int y, unsigned cover) {
+                std::uint8_t* p = m_buffer.row_ptr(y) + 4 * x;
+                if (opaqueOver && cover == 255)
+                    std::memcpy(p, &opaque, 4);
+                else
+                    SourceOver::blend_pix(p, pr, pg, pb, c.a, static_cast<agg::cover_type>(cover));
+            },
+            fillRun);
+        return;
+    }
     ForEachCoveredPixel([&](int x, int y, unsigned cover) { blend(m_buffer.row_ptr(y) + 4 * x, cover); }, fillRun);
 }
 

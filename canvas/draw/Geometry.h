@@ -103,12 +103,17 @@ struct Rect {
 inline std::vector<Rect> DisjointPieces(const std::vector<Rect>& rects)
 {
     std::vector<Rect> pieces;
+    // What is left of a rectangle, and what is left of that after the next piece: two lists
+    // swapped and cleared in turn, since a frame drawn in part brings dozens of rectangles.
+    std::vector<Rect> left, cut;
     for (const Rect& r : rects) {
-        std::vector<Rect> left;
+        left.clear();
         if (!r.IsEmpty())
             left.push_back(r);
-        for (const Rect& piece : pieces) {
-            std::vector<Rect> cut;
+        const std::size_t earlier = pieces.size();
+        for (std::size_t i = 0; i < earlier && !left.empty(); ++i) {
+            const Rect piece = pieces[i];
+            cut.clear();
             for (const Rect& a : left) {
                 const Rect common = a.Intersect(piece);
                 if (common.IsEmpty()) {
@@ -124,7 +129,7 @@ inline std::vector<Rect> DisjointPieces(const std::vector<Rect>& rects)
                     if (!part.IsEmpty())
                         cut.push_back(part);
             }
-            left = std::move(cut);
+            std::swap(left, cut);
         }
         pieces.insert(pieces.end(), left.begin(), left.end());
     }

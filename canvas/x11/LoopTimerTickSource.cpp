@@ -17,11 +17,9 @@ TimerTickSource::Ticker LoopTimerTickSource::StartTicks(unsigned interval, int p
     Entry entry;
     entry.interval = std::max(1u, interval);
     entry.priority = priority;
+    // The first tick comes a whole interval after the start: a timer may be a delay (a pointer's
+    // rest), which must not end early.
     entry.due = m_clock() + entry.interval;
-    // Low-priority ticks of one interval fall on the same instants (each instance's idle timer),
-    // so that they wake the loop once between them rather than once each.
-    if (priority != 1)
-        entry.due -= entry.due % entry.interval;
     entry.tick = std::make_shared<std::function<void()>>(std::move(tick));
     const Ticker id = ++m_lastTicker;
     m_tickers.emplace(id, std::move(entry));
@@ -77,7 +75,15 @@ int LoopTimerTickSource::RunDue(bool loopIdle)
         if (next == m_tickers.end())
             break;
         done.push_back(next->first);
-        next->second.due = std::max(next->second.due + next->second.interval, now + 1);
+        Entry& entry = next->second;
+        entry.due = std::max(entry.due + entry.interval, now + 1);
+        // Later low-priority ticks of one interval fall on the same instants (each instance's idle
+        // timer), so that they wake the loop once between them rather than once each.
+        if (entry.priority != 1) {
+            entry.due -= entry.due % entry.interval;
+            if (entry.due <= now)
+                entry.due += entry.interval;
+        }
         const std::shared_ptr<std::function<void()>> tick = next->second.tick;
         (*tick)();
         ++ran;

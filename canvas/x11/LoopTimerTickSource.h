@@ -31,8 +31,9 @@ public:
     // Readable when a tick is due; -1 when the system gave no timer.
     int Descriptor() const { return m_timer.Descriptor(); }
     // Runs the posted tasks and every due tick, earliest first; ticks of priority other than 1
-    // wait while the loop is busy, and fall due on multiples of their interval on the clock, so
-    // that those of one interval share their wake-ups. Re-arms the descriptor. The count run.
+    // wait while the loop is busy, and after their first (a whole interval after the start) fall
+    // due on multiples of their interval on the clock, so that those of one interval share their
+    // wake-ups. Re-arms the descriptor. The count run.
     int RunDue(bool loopIdle);
     std::size_t CountTickers() const { return m_tickers.size(); }
 

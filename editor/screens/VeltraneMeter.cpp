@@ -649,8 +649,7 @@ void Meter::UpdateMeasuredPoints() const
         PlaceMeasuredPoints(m_binFrequencies.data(), std::min(n, m_binFrequencies.size()));
         m_measuredX.resize(n);
         m_measuredY.resize(n);
-        for (std::size_t i = 0; i < n; ++i)
-            m_measuredY[i] = Py(m_spectrum[i]);
+        m_magScale->DbToPixels(m_spectrum.data(), m_measuredY.data(), n);
         return;
     }
     const std::vector<float>& f = m_target->frequencies;
@@ -686,8 +685,9 @@ void Meter::UpdateMeasuredPoints() const
         float v = DB(m_measuredY[i] * scale);
         if (m_mode == DeltaMode && i < mid.size())
             v -= mid[i];
-        m_measuredY[i] = Py(v);
+        m_measuredY[i] = v;
     }
+    m_magScale->DbToPixels(m_measuredY.data(), m_measuredY.data(), count);
 }
 
 void Meter::PlaceMeasuredPoints(const float* frequencies, std::size_t count) const
@@ -777,7 +777,8 @@ void Meter::DrawMeter(UI::DrawContext& context, const std::vector<UI::Rect>* are
             colour = WithAlpha(colour, 140);
         // The target changes far less often than the frames come: it is drawn into a layer of its
         // own once, and each frame, drawn over a cleared layer, starts as a copy of it.
-        const TargetLayerKey key{m_targetVersion, Width(), Height(), context.GetScaleFactor(), m_mode, colour, Py(0.0f)};
+        const TargetLayerKey key{m_targetVersion, Width(),  Height(),         context.GetScaleFactor(),
+                                 m_mode,          colour,   Py(0.0f),         CurrentDividers()};
         if (!m_targetLayer)
             m_targetLayer = std::make_unique<UI::OffscreenMemoryDrawContext>(String("Target Curve layer"));
         RenderStaleCurveBits();
@@ -785,7 +786,7 @@ void Meter::DrawMeter(UI::DrawContext& context, const std::vector<UI::Rect>* are
             m_targetLayer->Resize({Width(), Height()}, context.GetScaleFactor());
             m_targetLayer->SetClipRect(UI::Rect{0, Width() - 1, 0, Height() - 1});
             m_targetLayer->Clear();
-            DrawTargetLayer(*m_targetLayer, colour);
+            DrawTargetLayer(*m_targetLayer, colour, key.dividers);
             m_targetLayerKey = key;
         }
         const UI::Rect whole{0, Width() - 1, 0, Height() - 1};
@@ -801,7 +802,8 @@ void Meter::DrawMeter(UI::DrawContext& context, const std::vector<UI::Rect>* are
         }
     }
     UI::AGGInlineRenderer renderer(String("Target Curve renderer"), &context);
-    DrawBandLayer(context, renderer, false);
+    if (m_mode != CurveMode && m_mode != DeltaMode)
+        DrawBandLayer(context, renderer, false);
     if (m_mode == CurveMode || m_mode == DeltaMode)
         RefreshMeasuredPoints();
     if ((m_mode == CurveMode || m_mode == DeltaMode) && !m_noSignal && m_measuredX.size() >= 2)
@@ -809,7 +811,7 @@ void Meter::DrawMeter(UI::DrawContext& context, const std::vector<UI::Rect>* are
     DrawBandLayer(context, renderer, true, areas);
 }
 
-void Meter::DrawTargetLayer(UI::DrawContext& context, std::uint32_t colour)
+void Meter::DrawTargetLayer(UI::DrawContext& context, std::uint32_t colour, const Dividers& dividers)
 {
     if (m_curveBits != nullptr)
         context.DrawBitmap(*m_curveBits, UI::Rect{0, Width() - 1, 0, Height() - 1}, UI::Point{0, 0}, 255);
@@ -819,6 +821,46 @@ void Meter::DrawTargetLayer(UI::DrawContext& context, std::uint32_t colour)
     const unsigned count = static_cast<unsigned>(m_upperX.size());
     renderer.DrawPolyline(m_upperX.data(), m_upperY.data(), count, 1.5f, colour, kStrokeGamma);
     renderer.DrawPolyline(m_lowerX.data(), m_lowerY.data(), count, 1.5f, colour, kStrokeGamma);
+    DrawDividers(renderer, dividers);
+}
+
+Meter::Dividers Meter::CurrentDividers() const
+{
+    Dividers dividers;
+    if (!m_target)
+        return dividers;
+    const auto [low, high] = m_freqScale.GetRange();
+    const auto colour = GetValue<Glass::Color>(String("DividerLineColor"));
+    dividers.colour = colour.valid ? FromGlassTruncated(colour.value) : 0u;
+    const std::size_t bands = std::min(m_bandEnergies.size(), static_cast<std::size_t>(BandCount()));
+    for (std::size_t b = 0; b + 1 < bands; ++b) {
+        const float right = std::min(m_target->energyBounds[b].freqRange[1], high >= low ? high : 0.0f);
+        dividers.columns[static_cast<std::size_t>(dividers.count++)] = Column(right);
+    }
+    return dividers;
+}
+
+void Meter::DrawDividers(UI::AGGInlineRenderer& renderer, const Dividers& dividers) const
+{
+    for (int i = 0; i < dividers.count; ++i) {
+        const float x = static_cast<float>(dividers.columns[static_cast<std::size_t>(i)]);
+        renderer.DrawLine(x, static_cast<float>(Height()), x, 0.0f, 1.0f, dividers.colour);
+    }
+}
+
+UI::Rect Meter::NameInk(std::size_t band, unsigned labelPosition) const
+{
+    const auto [low, high] = m_freqScale.GetRange();
+    const bool hasRange = high >= low;
+    const auto& bound = m_target->energyBounds[band];
+    const int c = (Column(std::max(bound.freqRange[0], hasRange ? low : 1.0f)) +
+                   Column(std::min(bound.freqRange[1], hasRange ? high : 0.0f))) /
+                  2;
+    const int w = LabelWidth(static_cast<int>(band));
+    const int baseline = labelPosition == 0 ? 13 : labelPosition == 1 ? Height() - 13 : 0;
+    // A name's ink lies well within a font size of its advance and twice that above its baseline.
+    const int size = static_cast<int>(std::ceil(Glass::Typefaces::kMeterFont.size));
+    return UI::Rect{c - w / 2 - size, c + w / 2 + size, baseline - 2 * size, baseline + size};
 }
 
 void Meter::DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& renderer, bool names,
@@ -831,10 +873,10 @@ void Meter::DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& rende
     const unsigned labelPosition = GetValue<unsigned int>(String("Label Position")).ValueOr(2u);
     const std::uint32_t active = GetValue<unsigned int>(String("Label Color Active")).ValueOr(0u);
     const std::uint32_t normal = GetValue<unsigned int>(String("Label Color Normal")).ValueOr(0u);
-    const auto divider = GetValue<Glass::Color>(String("DividerLineColor"));
-    const std::uint32_t dividerColour = divider.valid ? FromGlassTruncated(divider.value) : 0u;
+    const Dividers dividers = names ? Dividers{} : CurrentDividers();
     const std::size_t bands = std::min(m_bandEnergies.size(), static_cast<std::size_t>(BandCount()));
-    Vuzizi::DrawContext text(context);
+    // Made only when a name is drawn: it wraps the layer's pixels for the text engine.
+    std::optional<Vuzizi::DrawContext> text;
     for (std::size_t b = 0; b < bands; ++b) {
         const auto& bound = m_target->energyBounds[b];
         const auto [rangeMin, rangeMax] = m_bandRanges[b];
@@ -871,25 +913,25 @@ void Meter::DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& rende
         const float baseline = labelPosition == 0   ? 13.0f
                                : labelPosition == 1 ? static_cast<float>(Height() - 13)
                                                     : 0.0f;
-        // A name's ink lies well within a font size of its advance and twice that above its
-        // baseline; a name outside every area drawn again is left as it is.
+        // A name outside every area drawn again is left as it is.
         const auto touched = [&] {
-            const int size = static_cast<int>(std::ceil(Glass::Typefaces::kMeterFont.size));
-            const UI::Rect ink{c - w / 2 - size, c + w / 2 + size, static_cast<int>(baseline) - 2 * size,
-                               static_cast<int>(baseline) + size};
+            const UI::Rect ink = NameInk(b, labelPosition);
             if (!areas)
                 return !ink.Intersect(context.GetClipRect()).IsEmpty();
             return std::any_of(areas->begin(), areas->end(),
                                [&](const UI::Rect& a) { return !ink.Intersect(a).IsEmpty(); });
         };
         if (names && c >= 0 && c <= Width() && touched()) {
-            text.strokeColor = ToGlass(inside ? active : normal);
-            text.DrawText(Glass::Typefaces::kMeterFont, kBandNames[b],
-                          {static_cast<float>(c - w / 2), baseline}, 0);
+            if (!text)
+                text.emplace(context);
+            text->strokeColor = ToGlass(inside ? active : normal);
+            text->DrawText(Glass::Typefaces::kMeterFont, kBandNames[b],
+                           {static_cast<float>(c - w / 2), baseline}, 0);
         }
-        if (!names && b + 1 < bands) {
-            const float x = static_cast<float>(xR);
-            renderer.DrawLine(x, static_cast<float>(Height()), x, 0.0f, 1.0f, dividerColour);
+        // Each band's divider before the next band's ranges, which may overlap it.
+        if (!names && static_cast<int>(b) < dividers.count) {
+            const float x = static_cast<float>(dividers.columns[b]);
+            renderer.DrawLine(x, static_cast<float>(Height()), x, 0.0f, 1.0f, dividers.colour);
         }
     }
 }
@@ -971,11 +1013,17 @@ Meter::FrameUpdate Meter::RedrawWithoutNewData(UI::DrawContext& context)
         RefreshMeasuredPoints();
     const FrameKey key = CurrentFrameKey(context);
     MeasureCurveRows(m_curveRows);
-    // Rect::Scale rounds each rectangle on its own at other scales, which could leave a device
-    // column between two strips that neither redraws.
+    // Rect::Scale rounds each rectangle on its own: in quarter steps a strip's edges fall on whole
+    // device columns, so no column between two strips is left to neither, and the rows lost to
+    // rounding lie within the strokes' margin. Other scales could leave a device column that the
+    // curve crosses between two strips that neither redraws.
     const float scale = context.GetScaleFactor();
-    const bool wholeScale = scale >= 1.0f && scale <= 4.0f && std::floor(scale) == scale;
-    if (!(DrawsOverLastPicture() && curveMode && wholeScale && m_drawnKey == key &&
+    const bool quarterStep = scale >= 1.0f && scale <= 4.0f && std::floor(scale * 4.0f) == scale * 4.0f;
+    // A band name that changes colour is drawn again where it lies.
+    FrameKey sameNames = key;
+    if (m_drawnKey)
+        sameNames.inside = m_drawnKey->inside;
+    if (!(DrawsOverLastPicture() && curveMode && quarterStep && m_drawnKey == sameNames &&
           m_drawnCurveRows.size() == m_curveRows.size())) {
         // A copy of the target's layer replaces every pixel: clearing them first is work for nothing.
         if (!key.covered)
@@ -985,8 +1033,9 @@ Meter::FrameUpdate Meter::RedrawWithoutNewData(UI::DrawContext& context)
         std::swap(m_drawnCurveRows, m_curveRows);
         return FullFrameUpdate();
     }
-    // Only the measured curve moved: each strip is drawn again from the rows the last curve and
-    // this one touch there, joined with its left neighbour when the rows agree.
+    // Only the measured curve moved, and perhaps a name's colour: each strip is drawn again from
+    // the rows the last curve and this one touch there, joined with its left neighbour when the
+    // rows agree, and a name that changed colour where its ink may lie.
     m_damage.clear();
     for (std::size_t i = 0; i < m_curveRows.size(); ++i) {
         const auto [oldTop, oldBottom] = m_drawnCurveRows[i];
@@ -1004,6 +1053,14 @@ Meter::FrameUpdate Meter::RedrawWithoutNewData(UI::DrawContext& context)
         else
             m_damage.push_back(UI::Rect{left, right, top, bottom});
     }
+    for (std::size_t b = 0; b < key.inside.size(); ++b) {
+        if (key.inside[b] == m_drawnKey->inside[b] || b >= static_cast<std::size_t>(BandCount()))
+            continue;
+        const UI::Rect ink = NameInk(b, key.labelPosition).Intersect(whole);
+        if (!ink.IsEmpty())
+            m_damage.push_back(ink);
+    }
+    m_drawnKey = key;
     std::swap(m_drawnCurveRows, m_curveRows);
     if (m_damage.empty())
         return {};
@@ -1017,8 +1074,8 @@ Meter::FrameUpdate Meter::RedrawWithoutNewData(UI::DrawContext& context)
     if (!key.covered)
         for (const UI::Rect& r : m_damage)
             context.ClearRect(r);
-    // Within the bounds but outside the strips the layer's pixels may take the bands' lines
-    // twice; they are not shown, and a strip is always drawn again from its background first.
+    // Within the bounds but outside the areas the layer's pixels may take the curve or a name
+    // twice; they are not shown, and an area is always drawn again from its background first.
     context.SetClipRect(bounds);
     DrawMeter(context, &m_damage);
     const std::shared_ptr<UI::Native::DIBSection> pixels = context.GetPixelBuffer();

@@ -155,15 +155,27 @@ private:
     float Px(float hz) const;
     int Column(float hz) const;
     float Py(float dB) const;
-    // The target's image and bounds (Curve and Delta Mode), drawn into `context` as a frame draws
-    // them over a cleared layer.
-    void DrawTargetLayer(UI::DrawContext& context, std::uint32_t colour);
+    // The lines between the bands: how many, their columns and their colour.
+    struct Dividers {
+        int count = 0;
+        std::array<int, kBandCount> columns{};
+        std::uint32_t colour = 0;
+        bool operator==(const Dividers&) const = default;
+    };
+    Dividers CurrentDividers() const;
+    void DrawDividers(UI::AGGInlineRenderer& renderer, const Dividers& dividers) const;
+    // The target's image and bounds (Curve and Delta Mode) with the lines between the bands, which
+    // nothing else lies under, drawn into `context` as a frame draws them over a cleared layer.
+    void DrawTargetLayer(UI::DrawContext& context, std::uint32_t colour, const Dividers& dividers);
     // Whether the copy of the target's layer writes every pixel of `context`.
     bool TargetLayerCoversContext(const UI::DrawContext& context) const;
-    // The band ranges, level lines and dividers, or with `names` only the band names, which are
-    // drawn last so that no curve covers them; with `areas` only the names that reach one of them.
+    // The band ranges, level lines and dividers (Acceptable Ranges Mode; the other modes' dividers
+    // are in the target's layer), or with `names` only the band names, which are drawn last so
+    // that no curve covers them; with `areas` only the names that reach one of them.
     void DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& renderer, bool names,
                        const std::vector<UI::Rect>* areas = nullptr);
+    // Where band `band`'s name may put ink (logical pixels, not cut to the meter).
+    UI::Rect NameInk(std::size_t band, unsigned labelPosition) const;
     void DrawMeasuredLayer(UI::AGGInlineRenderer& renderer);
     // Everything a frame's picture is drawn from besides the measured curve's points.
     struct FrameKey {
@@ -186,7 +198,9 @@ private:
     // Per strip of kStripWidth columns, the rows the measured curve's strokes may touch (first >
     // second: none), as it is drawn now.
     void MeasureCurveRows(std::vector<std::pair<int, int>>& rows) const;
+    // A multiple of 4, so that at every quarter-step scale each strip's edges are whole device columns.
     static constexpr int kStripWidth = 16;
+    static_assert(kStripWidth % 4 == 0);
     // The measured points' columns for their frequencies, kept while the frequencies and the scale stay.
     void PlaceMeasuredPoints(const float* frequencies, std::size_t count) const;
     // The analysis's bin spacing, fs / FFT size.
@@ -241,7 +255,7 @@ private:
     std::shared_ptr<UI::DIBits> m_curveBits;
     // The target layer as DrawTargetLayer drew it last, copied into each frame while what it was
     // drawn from stays: the version (bumped by every change of the target's points and image),
-    // the layer's size and scale, the bounds' colour and the zero line's place.
+    // the layer's size and scale, the bounds' colour, the zero line's place and the dividers.
     struct TargetLayerKey {
         unsigned version = 0;
         int width = 0, height = 0;
@@ -249,6 +263,7 @@ private:
         int mode = -1;
         std::uint32_t colour = 0;
         float zeroY = 0.0f;
+        Dividers dividers;
         bool operator==(const TargetLayerKey&) const = default;
     };
     std::unique_ptr<UI::OffscreenMemoryDrawContext> m_targetLayer;

@@ -38,6 +38,8 @@ struct Frame::OverlayLayer : Trackable {
     std::optional<float> zOrder;
     // The memory of the animation's whole frames, handed to the renderer in turn.
     std::array<std::shared_ptr<std::vector<std::uint32_t>>, 2> frameMemory;
+    // The memory of the animation's patches, one block a frame, handed to the renderer in turn.
+    std::array<std::shared_ptr<std::vector<std::uint32_t>>, 2> patchMemory;
     // The picture the renderer holds for the animation, as drawn (before any premultiplying),
     // while it is known: a new whole frame goes over as the patches where it differs.
     std::vector<std::uint32_t> shownFrame;

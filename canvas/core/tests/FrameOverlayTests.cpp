@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -312,6 +313,85 @@ TEST(FrameOverlay, SmoothAnimationFrames)
     EXPECT_EQ(anim->hints.size(), drawn);
     EXPECT_EQ(s.renderer.live, 1);
     EXPECT_TRUE(inlined->hints.empty());
+}
+
+// An animation that draws, at each frame, a picture that tells the frame and each pixel's place,
+// and sends the regions the test sets.
+class Numbered : public SmoothAnimationWindow {
+public:
+    Numbered(Frame* f, UI::Window* parent, Rect r) : SmoothAnimationWindow(f, parent, String("numbered"), Layered)
+    {
+        SetGeometry(r.left, r.top, r.Width(), r.Height());
+    }
+    static std::uint32_t Pixel(int frame, int x, int y)
+    {
+        return 0xFF000000u | static_cast<std::uint32_t>(frame) << 16 | static_cast<std::uint32_t>(y) << 8 |
+               static_cast<std::uint32_t>(x);
+    }
+    FrameUpdate DrawAnimationFrame(UI::OffscreenMemoryDrawContext& dc, float, SkipFrameHint) override
+    {
+        ++frame;
+        const std::shared_ptr<UI::Native::DIBSection> bits = dc.GetTarget();
+        bits->premultiplied = true;
+        for (int y = 0; y < bits->size.height; ++y)
+            for (int x = 0; x < bits->size.width; ++x)
+                bits->bits[static_cast<std::ptrdiff_t>(y) * bits->stride + x] = Pixel(frame, x, y);
+        FrameUpdate update;
+        update.regions.assign(regions.begin(), regions.end());
+        return update;
+    }
+    std::vector<Region> regions;
+    int frame = 0;
+};
+
+// The patches of frames drawn in part hold each its own region of its own frame, cut to the
+// layer, also while the renderer still holds the patches of the frames before; and they go on
+// doing so once it lets them go and their memory serves again.
+TEST(FrameOverlay, PatchesHoldTheirFramesPixelsWhileTheRendererKeepsThem)
+{
+    RenderedScene s;
+    auto* numbered = new Numbered(&s.frame, s.root, {40, 59, 40, 49}); // 20 x 10
+    auto& r = s.frame.GetSmoothAnimationRenderer();
+    struct Expected {
+        int x, y, width, height;
+    };
+    // Inside; across the right and bottom edges; empty; from outside the top left corner.
+    numbered->regions = {{2, 3, 4, 5, 6, 7}, {15, 8, 10, 10, 15, 8}, {1, 1, 0, 3, 1, 1}, {-3, -2, 5, 4, 0, 0}};
+    std::vector<Expected> expected = {{2, 3, 4, 5}, {15, 8, 5, 2}, {1, 1, 0, 3}, {0, 0, 5, 4}};
+    std::vector<std::map<unsigned, Renderer::AnimationFrame>> held;
+    const auto check = [&](const std::map<unsigned, Renderer::AnimationFrame>& frames, int frame) {
+        ASSERT_EQ(frames.size(), 1u);
+        const auto* partial = std::get_if<Renderer::PartialLayerUpdate>(&*frames.begin()->second.content);
+        ASSERT_NE(partial, nullptr);
+        ASSERT_EQ(partial->patches.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const PixelBuffer& b = partial->patches[i].pixels;
+            const Expected& e = expected[i];
+            SCOPED_TRACE("frame " + std::to_string(frame) + ", patch " + std::to_string(i));
+            ASSERT_EQ(b.size, (VeruzorAruzov::PixelSize<int>{e.width, e.height}));
+            EXPECT_EQ(partial->patches[i].position,
+                      (VeruzorAruzov::PixelPosition<int>{numbered->regions[i].targetX, numbered->regions[i].targetY}));
+            int wrong = 0;
+            for (int y = 0; y < e.height; ++y)
+                for (int x = 0; x < e.width; ++x)
+                    wrong += b.pixels[y * b.rowLength + x] != Numbered::Pixel(frame, e.x + x, e.y + y);
+            EXPECT_EQ(wrong, 0);
+        }
+    };
+    for (int frame = 1; frame <= 4; ++frame) {
+        held.push_back(r.RenderFrame(0.1f * static_cast<float>(frame)));
+        for (int earlier = 1; earlier <= frame; ++earlier)
+            check(held[static_cast<std::size_t>(earlier - 1)], earlier);
+    }
+    held.clear();
+    for (int frame = 5; frame <= 8; ++frame) {
+        if (frame == 7) {
+            // A smaller block in memory that held a larger one.
+            numbered->regions.resize(1);
+            expected.resize(1);
+        }
+        check(r.RenderFrame(0.1f * static_cast<float>(frame)), frame);
+    }
 }
 
 // An animation that draws the test's picture whole at each frame.

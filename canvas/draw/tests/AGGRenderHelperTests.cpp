@@ -4,6 +4,7 @@
 #include "canvas/draw/DIBSection.h"
 #include "canvas/draw/DIBits.h"
 #include "canvas/draw/MemoryDrawContext.h"
+#include "tools/testsupport/Python.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -300,6 +302,59 @@ TEST(AGGRenderHelper, BlendModes)
         canvas.helper.RenderWithColor(c.colour);
         EXPECT_EQ(canvas.pixels[27], c.after) << std::hex << canvas.pixels[27];
     }
+}
+
+// A translucent antialiased stroke over pixels that are neither clear nor opaque: every pixel is
+// numpy's premultiplied source over at the stroke's coverage (read from the same stroke in opaque
+// white over clear pixels), in 8-bit arithmetic with rounding.
+TEST(AGGRenderHelper, TranslucentStrokeIsPremultipliedSourceOverAtItsCoverage)
+{
+    const float xs[5] = {3.0f, 17.5f, 24.2f, 36.0f, 44.7f}, ys[5] = {30.0f, 4.3f, 40.6f, 12.0f, 33.3f};
+    Canvas coverage(48, 44);
+    coverage.helper.DrawPolyline(xs, ys, 5, 2.0f, 1.0f, agg::rgba8(255, 255, 255, 255));
+    Canvas canvas(48, 44);
+    for (int y = 0; y < canvas.height; ++y)
+        for (int x = 0; x < canvas.width; ++x) {
+            const std::uint32_t a = static_cast<std::uint32_t>(x * 5 + y * 3) & 0xFFu;
+            canvas.pixels[y * canvas.width + x] = a << 24 | (a * 3 / 4) << 16 | (a / 2) << 8 | (a / 5);
+        }
+    const std::vector<std::uint32_t> before = canvas.pixels;
+    canvas.helper.DrawPolyline(xs, ys, 5, 2.0f, 1.0f, agg::rgba8(200, 120, 40, 140));
+    std::ostringstream in;
+    const std::vector<std::uint32_t>* const lists[2] = {&before, &coverage.pixels};
+    for (const std::vector<std::uint32_t>* words : lists)
+        for (std::size_t i = 0; i < words->size(); ++i)
+            in << (*words)[i] << (i + 1 < words->size() ? ' ' : '\n');
+    const XqTest::PythonResult r = XqTest::RunPython(R"PY(
+import sys
+import numpy as np
+lines = sys.stdin.read().splitlines()
+d = np.array(lines[0].split(), dtype=np.int64)
+cover = np.array(lines[1].split(), dtype=np.int64) >> 24
+def mul(a, b):
+    t = a * b + 128
+    return ((t >> 8) + t) >> 8
+colour = {16: 200, 8: 120, 0: 40}
+sa = mul(140, cover)
+out = np.zeros_like(d)
+for shift in (16, 8, 0, 24):
+    dc = (d >> shift) & 0xFF
+    sc = sa if shift == 24 else mul(mul(colour[shift], 140), cover)
+    out |= ((dc + sc - mul(dc, sa)) & 0xFF) << shift
+print(' '.join(str(v) for v in out))
+)PY", {}, in.str());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream out(r.out);
+    int partly = 0, wrong = 0;
+    for (std::size_t i = 0; i < canvas.pixels.size(); ++i) {
+        std::uint32_t expected = 0;
+        ASSERT_TRUE(out >> expected);
+        const unsigned cover = coverage.pixels[i] >> 24;
+        partly += cover > 0 && cover < 255;
+        wrong += canvas.pixels[i] != expected;
+    }
+    EXPECT_GT(partly, 100);
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(AGGRenderHelper, FillRectAndClearArePixelExact)

@@ -189,6 +189,23 @@ double MagScale::DbToPixel(double dB, bool clamp) const
     return 0.0;
 }
 
+void MagScale::DbToPixels(const float* dB, float* pixels, std::size_t count) const
+{
+    if (m_type != MagScaleDecibel && m_type != MagScaleLinear) {
+        for (std::size_t i = 0; i < count; ++i)
+            pixels[i] = static_cast<float>(MagScale::DbToPixel(dB[i], false));
+        return;
+    }
+    const auto [min, max] = GetRange();
+    const double bottom = Bottom(), span = Top() - Bottom(), range = double(max) - min;
+    for (std::size_t i = 0; i < count; ++i) {
+        double p = bottom;
+        if (max != min)
+            p = bottom + (static_cast<double>(dB[i]) - min) / range * span;
+        pixels[i] = static_cast<float>(p);
+    }
+}
+
 double MagScale::PixelToDb(double pixel, bool clamp) const
 {
     if (m_type == MagScaleDecibel || m_type == MagScaleLinear) {

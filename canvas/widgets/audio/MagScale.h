@@ -8,6 +8,7 @@
 #include "controller/ValueRange.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -42,6 +43,9 @@ public:
     virtual double PositionOfValue(double dB, bool clamp) const { return DbToPixel(dB, clamp); }
     virtual double PixelToDb(double pixel, bool clamp) const;
     virtual double DbToPixel(double dB, bool clamp) const;
+    // MagScale::DbToPixel(dB[i], false) as a float for each of `count` levels (in place if the
+    // arrays are one), the range read once for all.
+    void DbToPixels(const float* dB, float* pixels, std::size_t count) const;
     virtual double PixelToAmplitude(double pixel, bool clamp) const;
     virtual double AmplitudeToPixel(double amplitude, bool clamp) const;
 

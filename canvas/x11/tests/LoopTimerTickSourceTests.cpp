@@ -52,9 +52,10 @@ TEST(LoopTimerTickSourceThreaded, TicksFallDueEarliestFirstAndMissedTicksCoalesc
     EXPECT_EQ(loop.source.CountTickers(), 0u);
 }
 
-// Low-priority tickers of one interval, started apart (each instance's idle round), fall due
-// together on the interval's multiples, so that they wake the loop once between them; priority 1
-// keeps its own phase.
+// Low-priority tickers of one interval, started apart (each instance's idle round), tick first a
+// whole interval after their start, as a delay must, and then fall due together on the
+// interval's multiples, so that they wake the loop once between them; priority 1 keeps its own
+// phase.
 TEST(LoopTimerTickSourceThreaded, LowPriorityTicksOfOneIntervalShareTheirWakeUps)
 {
     Loop loop;
@@ -64,16 +65,22 @@ TEST(LoopTimerTickSourceThreaded, LowPriorityTicksOfOneIntervalShareTheirWakeUps
     loop.now = 1070;
     loop.source.StartTicks(100, 0, [&] { order += 'b'; });
     loop.source.StartTicks(100, 1, [&] { order += 'p'; });
-    loop.now = 1099;
-    EXPECT_EQ(loop.source.RunDue(true), 0);
-    loop.now = 1100;
-    EXPECT_EQ(loop.source.RunDue(true), 2);
-    EXPECT_EQ(order, "ab");
-    loop.now = 1170;
-    EXPECT_EQ(loop.source.RunDue(true), 1);
-    loop.now = 1200;
-    EXPECT_EQ(loop.source.RunDue(true), 2);
-    EXPECT_EQ(order, "abpab");
+    struct Step {
+        std::uint64_t now;
+        int ran;
+    };
+    for (const Step& step : {Step{1100, 0}, {1129, 0}, {1130, 1}, {1169, 0}, {1170, 2}, {1199, 0}, {1200, 2},
+                             {1270, 1}, {1300, 2}}) {
+        loop.now = step.now;
+        EXPECT_EQ(loop.source.RunDue(true), step.ran) << "at " << step.now;
+    }
+    EXPECT_EQ(order, "abpabpab");
+    // Far behind, each ticks once; the low-priority ones fall due again on the next multiple
+    // after now, priority 1 an interval after its last due instant.
+    for (const Step& step : {Step{1455, 3}, {1469, 0}, {1470, 1}, {1499, 0}, {1500, 2}}) {
+        loop.now = step.now;
+        EXPECT_EQ(loop.source.RunDue(true), step.ran) << "at " << step.now;
+    }
 }
 
 TEST(LoopTimerTickSourceThreaded, ATickMayStopItselfAndStartOthers)

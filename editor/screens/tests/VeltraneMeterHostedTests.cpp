@@ -474,7 +474,8 @@ namespace VeltraneMeterHostedTests {
 // Music played through the chain, drawn by the meter's animation frames into a layer kept as a
 // renderer keeps it (a whole frame replaces it, regions are copied into it): after runs of frames
 // that redrew only where the curve was and is, the layer equals, pixel for pixel, the same state
-// drawn whole. Most frames are partial and cover well under the whole layer.
+// drawn whole. Every frame is partial but the first after each whole drawing, also where a band
+// name changes colour, and a partial one covers well under the whole layer.
 TEST(BandMeterHostedThreaded, FramesDrawnInPartEqualTheWholeFrame)
 {
     Util::ResourceManager::Instance().LoadModuleResources("XqResEmbed");
@@ -486,11 +487,19 @@ TEST(BandMeterHostedThreaded, FramesDrawnInPartEqualTheWholeFrame)
     const float rate = 48000.0f;
     const Audio music = Music(rate, folder);
     ASSERT_GT(music.left.size(), 4u * 48000u);
-    // A low meter too, where the curve runs through the band names.
-    for (const auto& [scale, height] : {std::pair{1.0f, kHeight}, {2.0f, kHeight}, {1.0f, 40}, {2.0f, 40}}) {
+    // A low meter too, where the curve runs through the band names, and scales whose device
+    // pixels straddle logical ones.
+    struct Case {
+        float scale;
+        int height;
+        unsigned labelPosition; // 0 inside at the top, 1 inside at the bottom
+    };
+    for (const auto& [scale, height, labelPosition] :
+         {Case{1.0f, kHeight, 0}, {2.0f, kHeight, 0}, {1.0f, 40, 0}, {2.0f, 40, 0}, {1.25f, kHeight, 0},
+          {1.5f, 40, 0}, {1.25f, 40, 1}, {1.5f, kHeight, 1}, {1.75f, 40, 1}}) {
         for (int mode : {Veltrane::Meter::CurveMode, Veltrane::Meter::DeltaMode}) {
             SCOPED_TRACE("mode " + std::to_string(mode) + " at " + std::to_string(scale) + ", " +
-                         std::to_string(height) + " high");
+                         std::to_string(height) + " high, names at " + std::to_string(labelPosition));
             scene.host.scale = scale;
             ChainTest::StreamingChain chain(rate);
             scene.frame[String("meter")] = chain.MeterNode();
@@ -498,7 +507,7 @@ TEST(BandMeterHostedThreaded, FramesDrawnInPartEqualTheWholeFrame)
                                               meterScene.freq, rate, 2);
             meter->SetGeometry(0, 0, kWidth, height);
             meter->SetAverageWindowSize(0);
-            ASSERT_TRUE(meter->SetValue<unsigned int>(String("Label Position"), 0u)); // inside, at the top
+            ASSERT_TRUE(meter->SetValue<unsigned int>(String("Label Position"), labelPosition));
             meter->SetTarget(*allPurpose->targetCurve);
             meter->SetMode(mode);
             meter->OnScaleFactorChanged();
@@ -513,7 +522,9 @@ TEST(BandMeterHostedThreaded, FramesDrawnInPartEqualTheWholeFrame)
                     std::copy_n(dc.GetBuffer()->bits + static_cast<std::ptrdiff_t>(row) * dc.GetBuffer()->stride + x, cw,
                                 shown.begin() + static_cast<std::ptrdiff_t>(row) * w + x);
             };
-            int frames = 0, partial = 0, compared = 0, mismatched = 0;
+            int frames = 0, partial = 0, compared = 0, mismatched = 0, recoloured = 0;
+            std::string inside;
+            const auto& bounds = allPurpose->targetCurve->energyBounds;
             double area = 0.0;
             const std::size_t blocks = music.left.size() / 800;
             std::vector<float> mono(music.left.size());
@@ -524,6 +535,13 @@ TEST(BandMeterHostedThreaded, FramesDrawnInPartEqualTheWholeFrame)
                 if (update.IsEmpty())
                     return;
                 ++frames;
+                std::string now;
+                for (std::size_t b = 0; b < meter->GetBandEnergies().size() && b < bounds.size(); ++b) {
+                    const float e = meter->GetBandEnergies()[b];
+                    now += bounds[b].energyRange[0] <= e && e <= bounds[b].energyRange[1] ? '1' : '0';
+                }
+                recoloured += !inside.empty() && now != inside;
+                inside = now;
                 if (update.layerOrigin) {
                     copy(0, 0, w, h);
                 } else {
@@ -555,9 +573,10 @@ TEST(BandMeterHostedThreaded, FramesDrawnInPartEqualTheWholeFrame)
             ASSERT_FALSE(meter->HasNoSignal());
             EXPECT_EQ(mismatched, 0);
             EXPECT_GT(compared, 20);
-            std::printf("%d frames, %d partial, a partial one covers %.1f %% of the layer\n", frames, partial,
-                        100.0 * area / std::max(partial, 1));
-            EXPECT_GT(partial, frames / 2);
+            std::printf("%d frames, %d partial, %d with a name's new colour, a partial one covers %.1f %% of the layer\n",
+                        frames, partial, recoloured, 100.0 * area / std::max(partial, 1));
+            EXPECT_GT(recoloured, 0);
+            EXPECT_GE(partial, frames - compared - 1);
             EXPECT_LT(area / std::max(partial, 1), 0.6) << "the mean partial frame covers too much";
             delete meter;
             scene.frame.erase(String("meter"));

@@ -88,9 +88,10 @@ struct BandMeter : ::testing::Test {
         freq.SetScaleType(UI::FREQ_SCALE_LOG_PLUS_20);
         scene.frame.SetRootWindow(new CanvasTest::TestWindow(&scene.frame, nullptr, "root"));
     }
-    Meter* Make(float fs, int width = kWidth, int height = kHeight)
+    Meter* Make(float fs, int width = kWidth, int height = kHeight, UI::FreqScale* scale = nullptr)
     {
-        auto* meter = new Meter(&scene.frame, scene.frame.GetRootWindow(), String("Target Curve UI"), freq, fs, 1);
+        auto* meter = new Meter(&scene.frame, scene.frame.GetRootWindow(), String("Target Curve UI"),
+                                scale ? *scale : freq, fs, 1);
         meter->SetGeometry(0, 0, width, height);
         return meter;
     }
@@ -454,7 +455,8 @@ TEST_F(BandMeter, ModesMatchTheGoldenImages)
 namespace {
 
 // A meter that drew frames before keeps its target's layer between them: after each change of
-// what that layer shows (the target, the mode, the bounds' colour, the scale, the size) its next
+// what that layer shows (the target, the mode, the bounds' and dividers' colours, the scale, the
+// size, the frequency range), each told to it alone, its next
 // frame, drawn over stale pixels, equals, pixel for pixel, the first frame of a meter made in that
 // state. No signal, so that the measured curve, which depends on the mode the audio arrived in,
 // stays out.
@@ -465,6 +467,8 @@ TEST_F(BandMeter, FramesAfterEachChangeEqualAFreshMetersFrame)
         float scale = 1.0f;
         int width = kWidth;
         std::uint32_t colour = 0xFF246C77u;
+        Glass::Color divider{0.1882353f, 0.2274510f, 0.2588235f, 1.0f};
+        std::pair<float, float> range{20.0f, 20000.0f};
         bool shifted = false;
     };
     const auto target = [](bool shifted) {
@@ -474,13 +478,34 @@ TEST_F(BandMeter, FramesAfterEachChangeEqualAFreshMetersFrame)
                 v -= 3.0f;
         return t;
     };
-    const auto setUp = [&](Meter& meter, const State& s) {
+    const auto setUp = [&](Meter& meter, UI::FreqScale& scale, const State& s) {
         (void)meter.SetValue<unsigned int>(String("Target Curve Color"), s.colour);
+        ASSERT_TRUE(meter.SetValue<Glass::Color>(String("DividerLineColor"), s.divider));
+        scale.SetRange(s.range, true);
         meter.SetGeometry(0, 0, s.width, kHeight);
         meter.SetAverageWindowSize(0);
         meter.SetTarget(target(s.shifted));
         meter.SetMode(s.mode);
         meter.OnScaleFactorChanged();
+    };
+    // The kept meter is told only what changed, as the editor tells it.
+    const auto update = [&](Meter& meter, const State& was, const State& s) {
+        if (s.colour != was.colour) {
+            ASSERT_TRUE(meter.SetValue<unsigned int>(String("Target Curve Color"), s.colour));
+        }
+        if (!(s.divider == was.divider)) {
+            ASSERT_TRUE(meter.SetValue<Glass::Color>(String("DividerLineColor"), s.divider));
+        }
+        if (s.range != was.range)
+            freq.SetRange(s.range, true);
+        if (s.width != was.width)
+            meter.SetGeometry(0, 0, s.width, kHeight);
+        if (s.shifted != was.shifted)
+            meter.SetTarget(target(s.shifted));
+        if (s.mode != was.mode)
+            meter.SetMode(s.mode);
+        if (s.scale != was.scale)
+            meter.OnScaleFactorChanged();
     };
     // The kept meter draws over what a layer held before, the fresh one over a cleared layer.
     const auto frame = [&](Meter& meter, const State& s, bool stale) {
@@ -495,12 +520,14 @@ TEST_F(BandMeter, FramesAfterEachChangeEqualAFreshMetersFrame)
     State state;
     scene.host.scale = state.scale;
     Meter* kept = Make(44100.0f);
-    setUp(*kept, state);
+    setUp(*kept, freq, state);
     frame(*kept, state, true);
     const std::vector<std::pair<const char*, std::function<void(State&)>>> changes = {
         {"target", [](State& s) { s.shifted = true; }},
         {"delta mode", [](State& s) { s.mode = Meter::DeltaMode; }},
         {"colour", [](State& s) { s.colour = 0xFF80FF40u; }},
+        {"divider colour", [](State& s) { s.divider = {1.0f, 0.5f, 0.25f, 1.0f}; }},
+        {"frequency range", [](State& s) { s.range = {40.0f, 16000.0f}; }},
         {"scale", [](State& s) { s.scale = 2.0f; }},
         {"size", [](State& s) { s.width = kWidth - 37; }},
         {"curve mode", [](State& s) { s.mode = Meter::CurveMode; }},
@@ -508,12 +535,17 @@ TEST_F(BandMeter, FramesAfterEachChangeEqualAFreshMetersFrame)
     };
     for (const auto& [name, change] : changes) {
         SCOPED_TRACE(name);
+        const State was = state;
         change(state);
         scene.host.scale = state.scale;
-        setUp(*kept, state);
+        update(*kept, was, state);
         const std::vector<std::uint32_t> shown = frame(*kept, state, true);
-        Meter* fresh = Make(44100.0f);
-        setUp(*fresh, state);
+        // A scale of its own, so that the kept meter hears of no change but its own.
+        UI::FreqScale own{String("Fresh Freq Scale")};
+        own.SetLaneCount(1);
+        own.SetScaleType(UI::FREQ_SCALE_LOG_PLUS_20);
+        Meter* fresh = Make(44100.0f, kWidth, kHeight, &own);
+        setUp(*fresh, own, state);
         EXPECT_EQ(shown, frame(*fresh, state, false));
         delete fresh;
     }

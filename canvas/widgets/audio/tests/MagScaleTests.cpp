@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace MagScaleTests {
@@ -105,6 +106,30 @@ TEST(MagScale, LinearTypeAndUnknownTypes)
     EXPECT_EQ(Range(s), std::make_pair(-1.0f, 0.0f));
     EXPECT_EQ(s.DbToPixel(-0.5, false), 0.0);
     EXPECT_EQ(s.PixelToDb(3, false), 0.0);
+}
+
+// The levels of a whole curve at once land where DbToPixel puts each, bit for bit, in every type
+// (unknown ones too), on axes of one and of many pixels, and in place.
+TEST(MagScale, DbToPixelsIsDbToPixelForEachLevel)
+{
+    const std::vector<float> levels = {-400.0f, -120.0f, -90.5f, -63.3f, -30.0f, -0.01f, 0.0f, 3.7f, 22.1f};
+    for (int type : {int{UI::MagScaleDecibel}, int{UI::MagScale90DbInf}, int{UI::MagScaleLinear}, 7}) {
+        for (const auto& [extent, range] : {std::pair{1, std::pair{-120.0f, 0.0f}}, {175, {-100.0f, -20.0f}},
+                                            {600, {-30.0f, 22.1f}}}) {
+            SCOPED_TRACE(std::to_string(type) + ", " + std::to_string(extent));
+            MagScale s("s");
+            s.SetScaleType(type);
+            s.SetPixelExtent(extent);
+            s.SetRange(range, true, true);
+            std::vector<float> pixels(levels.size()), inPlace = levels;
+            s.DbToPixels(levels.data(), pixels.data(), levels.size());
+            s.DbToPixels(inPlace.data(), inPlace.data(), inPlace.size());
+            for (std::size_t i = 0; i < levels.size(); ++i) {
+                EXPECT_EQ(pixels[i], static_cast<float>(s.DbToPixel(levels[i], false))) << levels[i];
+                EXPECT_EQ(inPlace[i], pixels[i]);
+            }
+        }
+    }
 }
 
 TEST(MagScale, SwitchingTypesMovesTheRange)
