@@ -181,16 +181,18 @@ __attribute__((always_inline)) inline detail::V4 Load4(const float* x)
     return __builtin_convertvector(f, detail::V4);
 }
 
-// Interleave with one phase the delayed input times `gain`: dst[2j + densePhase] = dense[j] and
-// dst[2j + 1 - densePhase] = gain * delayed[j], the product as a separate scaling pass would round it.
-template <typename In>
-__attribute__((always_inline)) inline void InterleaveScaled(const double* dense, const In* delayed, double gain,
-                                                            std::uint32_t densePhase, double* dst, std::uint32_t n)
+// Interleave one phase, read four values at a time by dense4(j) and one at a time by dense1(j),
+// with the delayed input times `gain`: dst[2j + densePhase] = dense[j] and dst[2j + 1 - densePhase]
+// = gain * delayed[j], the product as a separate scaling pass would round it.
+template <typename In, typename Dense4, typename Dense1>
+__attribute__((always_inline)) inline void InterleaveWith(const Dense4& dense4, const Dense1& dense1,
+                                                          const In* delayed, double gain, std::uint32_t densePhase,
+                                                          double* dst, std::uint32_t n)
 {
     using detail::V4;
     std::uint32_t j = 0;
     for (; j + 4 <= n; j += 4) {
-        const V4 d = XQ_V4_LOAD(dense + j);
+        const V4 d = dense4(j);
         const V4 s = Load4(delayed + j) * gain;
         const V4 e = densePhase == 0 ? d : s;
         const V4 o = densePhase == 0 ? s : d;
@@ -198,35 +200,35 @@ __attribute__((always_inline)) inline void InterleaveScaled(const double* dense,
         XQ_V4_STORE(dst + 2 * j + 4, __builtin_shufflevector(e, o, 2, 6, 3, 7));
     }
     for (; j < n; ++j) {
-        dst[2 * j + densePhase] = dense[j];
+        dst[2 * j + densePhase] = dense1(j);
         dst[2 * j + 1 - densePhase] = gain * static_cast<double>(delayed[j]);
     }
 }
 
-// InterleaveScaled with the dense phase from one part of the convolver's complex pairs: the real
-// parts (part 0) or the imaginary ones (part 1).
+// The dense phase from a block of its own.
+template <typename In>
+__attribute__((always_inline)) inline void InterleaveScaled(const double* dense, const In* delayed, double gain,
+                                                            std::uint32_t densePhase, double* dst, std::uint32_t n)
+{
+    InterleaveWith([dense](std::uint32_t j) __attribute__((always_inline)) { return XQ_V4_LOAD(dense + j); },
+                   [dense](std::uint32_t j) __attribute__((always_inline)) { return dense[j]; }, delayed, gain,
+                   densePhase, dst, n);
+}
+
+// The dense phase from one part of the convolver's complex pairs: the real parts (part 0) or the
+// imaginary ones (part 1).
 template <typename In>
 __attribute__((always_inline)) inline void
 InterleavePartScaled(const double* pair, std::uint32_t part, const In* delayed, double gain,
                      std::uint32_t densePhase, double* dst, std::uint32_t n)
 {
-    using detail::V4;
-    std::uint32_t j = 0;
-    for (; j + 4 <= n; j += 4) {
-        const V4 a = XQ_V4_LOAD(pair + 2 * j);
-        const V4 b = XQ_V4_LOAD(pair + 2 * j + 4);
-        const V4 d =
-            part == 0 ? __builtin_shufflevector(a, b, 0, 2, 4, 6) : __builtin_shufflevector(a, b, 1, 3, 5, 7);
-        const V4 s = Load4(delayed + j) * gain;
-        const V4 e = densePhase == 0 ? d : s;
-        const V4 o = densePhase == 0 ? s : d;
-        XQ_V4_STORE(dst + 2 * j, __builtin_shufflevector(e, o, 0, 4, 1, 5));
-        XQ_V4_STORE(dst + 2 * j + 4, __builtin_shufflevector(e, o, 2, 6, 3, 7));
-    }
-    for (; j < n; ++j) {
-        dst[2 * j + densePhase] = pair[2 * j + part];
-        dst[2 * j + 1 - densePhase] = gain * static_cast<double>(delayed[j]);
-    }
+    const auto pairs4 = [pair, part](std::uint32_t j) __attribute__((always_inline)) {
+        const detail::V4 a = XQ_V4_LOAD(pair + 2 * j);
+        const detail::V4 b = XQ_V4_LOAD(pair + 2 * j + 4);
+        return part == 0 ? __builtin_shufflevector(a, b, 0, 2, 4, 6) : __builtin_shufflevector(a, b, 1, 3, 5, 7);
+    };
+    InterleaveWith(pairs4, [pair, part](std::uint32_t j) __attribute__((always_inline)) { return pair[2 * j + part]; },
+                   delayed, gain, densePhase, dst, n);
 }
 
 // The line keeps the last `delay` frames of the line and the block's n input frames.

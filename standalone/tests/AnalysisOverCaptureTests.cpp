@@ -162,26 +162,41 @@ struct Analysis {
     std::unique_ptr<Collector<Plumbline::ExtendedSingleValueResult>> phase;
 };
 
+// Two seconds of correlated stereo noise, a silence as long as the capture waits before its longer
+// blocks and four seconds more, then two seconds of noise again.
+struct MusicSilenceMusic {
+    explicit MusicSilenceMusic(unsigned seed) : left(2 * music + silence, 0.0f), right(left.size(), 0.0f)
+    {
+        std::mt19937 random(seed);
+        std::normal_distribution<float> normal(0.0f, 0.2f);
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            if (i >= music && i < music + silence)
+                continue;
+            left[i] = normal(random);
+            right[i] = 0.5f * left[i] + normal(random) * 0.5f;
+        }
+    }
+
+    static constexpr std::size_t rate = 48000;
+    static constexpr std::size_t music = 2 * rate;
+    static constexpr std::size_t quiet = Plumbline::SystemAudioDevice::kQuietAfterMs * rate / 1000;
+    static constexpr std::size_t silence = quiet + 4 * rate;
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
 // Silence reaches the modules in the capture's longer blocks once it has lasted as long as the
 // device waits: the meters then publish the same values as with 10 ms blocks, and after the music
 // resumes every value they publish is the same bit for bit, so nothing of the longer blocks shows.
 // (Longer blocks from the first silent one on would leave a trace in the loudness meter's values.)
 TEST(AnalysisOverCaptureThreaded, MetersAfterALongSilenceDoNotDependOnTheBlocksThatCarriedIt)
 {
-    const std::size_t rate = 48000;
-    const std::size_t music = 2 * rate;
-    const std::size_t quiet = Plumbline::SystemAudioDevice::kQuietAfterMs * rate / 1000;
-    const std::size_t silence = quiet + 4 * rate;
-    std::vector<float> left(2 * music + silence, 0.0f);
-    std::vector<float> right(left.size(), 0.0f);
-    std::mt19937 random(5);
-    std::normal_distribution<float> normal(0.0f, 0.2f);
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        if (i >= music && i < music + silence)
-            continue;
-        left[i] = normal(random);
-        right[i] = 0.5f * left[i] + normal(random) * 0.5f;
-    }
+    const MusicSilenceMusic signal(5);
+    const std::size_t music = signal.music;
+    const std::size_t quiet = signal.quiet;
+    const std::size_t silence = signal.silence;
+    const std::vector<float>& left = signal.left;
+    const std::vector<float>& right = signal.right;
     Analysis shortBlocks;
     Analysis longBlocks;
     for (Analysis* a : {&shortBlocks, &longBlocks}) {
@@ -221,20 +236,12 @@ TEST(AnalysisOverCaptureThreaded, MetersAfterALongSilenceDoNotDependOnTheBlocksT
 // and then longer blocks, and after the music resumes.
 TEST(AnalysisOverCaptureThreaded, MetersPublishWhatTheFiltersFullRecursionGivesThroughALongSilence)
 {
-    const std::size_t rate = 48000;
-    const std::size_t music = 2 * rate;
-    const std::size_t quiet = Plumbline::SystemAudioDevice::kQuietAfterMs * rate / 1000;
-    const std::size_t silence = quiet + 4 * rate;
-    std::vector<float> left(2 * music + silence, 0.0f);
-    std::vector<float> right(left.size(), 0.0f);
-    std::mt19937 random(6);
-    std::normal_distribution<float> normal(0.0f, 0.2f);
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        if (i >= music && i < music + silence)
-            continue;
-        left[i] = normal(random);
-        right[i] = 0.5f * left[i] + normal(random) * 0.5f;
-    }
+    const MusicSilenceMusic signal(6);
+    const std::size_t music = signal.music;
+    const std::size_t quiet = signal.quiet;
+    const std::size_t silence = signal.silence;
+    const std::vector<float>& left = signal.left;
+    const std::vector<float>& right = signal.right;
     Analysis shortcut;
     Analysis full;
     for (Analysis* a : {&shortcut, &full}) {
