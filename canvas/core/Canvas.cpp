@@ -810,6 +810,9 @@ void Canvas::MasterUpdate()
         }
     } else {
         m_idleMasterTicks = 0;
+        // Work found by a slowed tick brings the usual pace back, even if nothing woke it.
+        if (m_masterSlowed)
+            createMasterUpdateTimer();
     }
 }
 

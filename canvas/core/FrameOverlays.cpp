@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -145,8 +146,12 @@ std::shared_ptr<std::vector<std::uint32_t>> FreeFrameMemory(std::array<std::shar
     for (auto& memory : kept) {
         if (!memory)
             memory = std::make_shared<std::vector<std::uint32_t>>();
-        if (memory.use_count() == 1)
+        if (memory.use_count() == 1) {
+            // The count is read relaxed: order the renderer's last reads of the block before our
+            // writes into it.
+            std::atomic_thread_fence(std::memory_order_acquire);
             return memory;
+        }
     }
     return nullptr;
 }

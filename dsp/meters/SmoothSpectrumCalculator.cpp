@@ -315,6 +315,8 @@ void SmoothSpectrumCalculator::Impl::ConfigurePeakHold(float rate, const PeakHol
     if (setting->which() == 0) {
         if (!(m_peakHoldEnabled && m_peakHoldInfinite)) {
             std::fill(m_peakSpectrum.begin(), m_peakSpectrum.end(), 0.0f);
+            // A frame kept at the floor would skip the hold the cleared peaks must take again.
+            m_atFloor = false;
         }
         m_peakHoldEnabled = true;
         m_peakHoldInfinite = true;

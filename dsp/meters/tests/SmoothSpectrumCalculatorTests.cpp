@@ -295,6 +295,23 @@ TEST(SmoothSpectrumCalculator, SilenceAtTheDithersFloorKeepsTheSpectrumAsComputi
         }
         EXPECT_GT(kept, 200);
         EXPECT_TRUE(fast.KeptSpectrum());
+        // An infinite hold started at the floor takes the floor, as computing every frame does.
+        SmoothSpectrumCalculator held(48000.0f, 1);
+        held.SetUpdateRate(30.0f);
+        held.SetFFTSize(FFTSize::SIZE_1024);
+        for (std::size_t at = 0; at + block <= sound.size(); at += block)
+            Feed(held, sound.data() + at, block);
+        for (int k = 0; k < 400; ++k)
+            Feed(held, quiet.data(), block);
+        ASSERT_TRUE(held.KeptSpectrum());
+        held.SetPeakHold(SmoothSpectrumCalculator::PeakHoldSetting{SmoothSpectrumCalculator::InfinitePeakHold{}});
+        for (int k = 0; k < 4; ++k)
+            Feed(held, quiet.data(), block);
+        const auto [peaks, count] = held.GetPeakHoldSpectrum();
+        ASSERT_NE(peaks, nullptr);
+        const std::vector<float> floor = held.GetSpectrum();
+        ASSERT_EQ(count, floor.size());
+        EXPECT_EQ(std::vector<float>(peaks, peaks + count), floor);
         for (std::size_t at = 0; at + block <= faint.size(); at += block) {
             feed(faint.data() + at, "faint", static_cast<int>(at));
             EXPECT_FALSE(fast.KeptSpectrum());
