@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -146,12 +145,8 @@ std::shared_ptr<std::vector<std::uint32_t>> FreeFrameMemory(std::array<std::shar
     for (auto& memory : kept) {
         if (!memory)
             memory = std::make_shared<std::vector<std::uint32_t>>();
-        if (memory.use_count() == 1) {
-            // The count is read relaxed: order the renderer's last reads of the block before our
-            // writes into it.
-            std::atomic_thread_fence(std::memory_order_acquire);
+        if (memory.use_count() == 1)
             return memory;
-        }
     }
     return nullptr;
 }
