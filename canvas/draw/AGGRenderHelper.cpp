@@ -298,6 +298,11 @@ float EdgeShadeAmount(float distance, int amount)
                       std::max(distance * distance, 1.0f);
 }
 
+template <typename PF> struct AGGRenderHelper<PF>::StrokeStorage {
+    agg::path_storage path;
+    agg::conv_stroke<agg::path_storage> stroke{path};
+};
+
 template <typename PF>
 AGGRenderHelper<PF>::AGGRenderHelper(std::uint32_t* pixels, const Size& size, unsigned stride, float scale,
                                      std::shared_ptr<AGGRasterizer> rasterizer)
@@ -529,11 +534,14 @@ void AGGRenderHelper<PF>::AddStroke(const float* xs, const float* ys, unsigned c
                                     int lineJoin, bool open)
 {
     PrepareRasterizer();
-    agg::path_storage path;
+    if (!m_strokeStorage)
+        m_strokeStorage = std::make_unique<StrokeStorage>();
+    agg::path_storage& path = m_strokeStorage->path;
+    path.remove_all();
     AddPolyline(path, xs, ys, count);
     if (!open && path.total_vertices() > 0)
         path.close_polygon();
-    agg::conv_stroke<agg::path_storage> stroke(path);
+    auto& stroke = m_strokeStorage->stroke;
     SetUpStroke(stroke, width, lineJoin);
     UseGamma(gamma);
     AddTransformed(stroke);

@@ -68,7 +68,8 @@ float EdgeShadeAmount(float distance, int amount);
 // offset provider gives, and clipped to the clip provider's rectangle (inclusive, in pixels).
 // A rasterizer may be shared between helpers, so its gamma table and cell storage carry over.
 // UI thread only. Path operations allocate in the rasterizer's cell storage the first time it
-// grows and in their temporary path storages.
+// grows, strokes in the helper's path and stroke storage when it grows, other paths in their
+// temporary path storages.
 template <typename PixelFormat> class AGGRenderHelper {
 public:
     using Colour = typename PixelFormat::color_type;
@@ -155,6 +156,11 @@ protected:
 private:
     void Attach(std::uint8_t* bytes, int strideBytes);
     void BlendSolid(const agg::rgba8& colour);
+
+    // The path and stroke storage of AddStroke, kept so that a stroke drawn every frame reuses
+    // its blocks of vertices.
+    struct StrokeStorage;
+    std::unique_ptr<StrokeStorage> m_strokeStorage;
 
     Size m_size;
     std::unique_ptr<std::uint8_t[]> m_owned;
