@@ -333,11 +333,11 @@ bool LoopbackCapture::SetFragmentFrames(std::uint32_t frames)
 {
     if (StateNow() != Status::Open || m_frameBytes == 0)
         return false;
-    const pa_sample_spec* spec = pa_stream_get_sample_spec(m_connection->stream);
-    if (spec == nullptr)
+    const pa_sample_spec* format = pa_stream_get_sample_spec(m_connection->stream);
+    if (format == nullptr)
         return false;
     const std::uint64_t bytes =
-        frames == 0 ? pa_usec_to_bytes(kFragmentUs, spec) : static_cast<std::uint64_t>(frames) * m_frameBytes;
+        frames == 0 ? pa_usec_to_bytes(kFragmentUs, format) : static_cast<std::uint64_t>(frames) * m_frameBytes;
     if (bytes > std::numeric_limits<std::uint32_t>::max() / 2)
         return false;
     struct Request {
