@@ -754,15 +754,11 @@ GradientProfile ArrayGradientProfile(const float* weights)
     return [weights](float percent) { return weights[RoundHalfAway(percent / 100.0f * 255.0f)]; };
 }
 
-void AGGRenderHelperRGBA::RenderGradient(const agg::rgba8& from, const agg::rgba8& to, GradientMode mode,
-                                         const double* range, GradientProfile profile)
+namespace {
+
+template <typename Profile>
+void FillGradientTable(const agg::rgba8& from, const agg::rgba8& to, const Profile& profile, agg::rgba8* table)
 {
-    if (!profile)
-        throw std::bad_function_call();
-    const bool horizontal = mode == GradientMode::Horizontal;
-    if (!horizontal && mode != GradientMode::Vertical)
-        return;
-    agg::rgba8 table[256];
     for (int i = 0; i < 256; ++i) {
         const float p = static_cast<float>(i) * 100.0f / 255.0f;
         const int w = static_cast<int>(static_cast<double>(profile(p)) * 256.0);
@@ -772,6 +768,49 @@ void AGGRenderHelperRGBA::RenderGradient(const agg::rgba8& from, const agg::rgba
         table[i] = agg::rgba8(channel(from.r, to.r), channel(from.g, to.g), channel(from.b, to.b),
                               channel(from.a, to.a));
     }
+}
+
+std::uint64_t PackedPair(const agg::rgba8& from, const agg::rgba8& to)
+{
+    const auto packed = [](const agg::rgba8& c) {
+        return static_cast<std::uint64_t>(c.r) << 24 | static_cast<std::uint64_t>(c.g) << 16 |
+               static_cast<std::uint64_t>(c.b) << 8 | c.a;
+    };
+    return packed(from) << 32 | packed(to);
+}
+
+} // namespace
+
+const AGGRenderHelperRGBA::GradientTable& AGGRenderHelperRGBA::LinearTable(const agg::rgba8& from,
+                                                                          const agg::rgba8& to)
+{
+    const std::uint64_t colours = PackedPair(from, to);
+    for (const KeptGradient& kept : m_linearTables)
+        if (kept.valid && kept.colours == colours)
+            return kept.table;
+    KeptGradient& kept = m_linearTables[m_nextLinearTable];
+    m_nextLinearTable = (m_nextLinearTable + 1) % m_linearTables.size();
+    FillGradientTable(from, to, LinearGradientProfile, kept.table.data());
+    kept.colours = colours;
+    kept.valid = true;
+    return kept.table;
+}
+
+void AGGRenderHelperRGBA::RenderGradient(const agg::rgba8& from, const agg::rgba8& to, GradientMode mode,
+                                         const double* range, GradientProfile profile)
+{
+    if (!profile)
+        throw std::bad_function_call();
+    const bool horizontal = mode == GradientMode::Horizontal;
+    if (!horizontal && mode != GradientMode::Vertical)
+        return;
+    GradientTable made;
+    const auto* linear = profile.target<float (*)(float)>();
+    const agg::rgba8* table = made.data();
+    if (linear && *linear == &LinearGradientProfile)
+        table = LinearTable(from, to).data();
+    else
+        FillGradientTable(from, to, profile, made.data());
     const double from0 = range[0], to0 = range[1];
     const float s = GetScale();
     const Point o1 = Offset();

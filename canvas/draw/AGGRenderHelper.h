@@ -13,6 +13,7 @@
 #include <agg_rendering_buffer.h>
 #include <agg_trans_affine.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -216,6 +217,19 @@ public:
     void StrokePolylineWithGradient(const float* xs, const float* ys, unsigned count, float width, float gamma,
                                     const agg::rgba8& from, const agg::rgba8& to, GradientMode mode,
                                     const double* range, GradientProfile profile);
+
+private:
+    using GradientTable = std::array<agg::rgba8, 256>;
+    // The linear profile's tables of the last colour pairs: a curve that crosses its bounds
+    // strokes a gradient segment at each crossing, every frame, in the same two pairs.
+    struct KeptGradient {
+        std::uint64_t colours = 0;
+        bool valid = false;
+        GradientTable table;
+    };
+    const GradientTable& LinearTable(const agg::rgba8& from, const agg::rgba8& to);
+    std::array<KeptGradient, 2> m_linearTables;
+    std::size_t m_nextLinearTable = 0;
 };
 
 class AGGRenderHelperGrey8 : public AGGRenderHelper<AGGPixelFormatGrey8> {

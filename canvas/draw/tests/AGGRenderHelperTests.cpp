@@ -525,6 +525,28 @@ TEST(AGGGradient, LinearRampAlongTheAxis)
         ASSERT_EQ(p, 0u);
 }
 
+// One helper strokes gradients in turn with pairs that differ in one channel each, and one pair
+// again after more pairs than it keeps tables for: each row is what a fresh helper draws.
+TEST(AGGGradient, EachColourPairTakesItsOwnRamp)
+{
+    const agg::rgba8 red(255, 0, 0, 255), blue(0, 0, 255, 255);
+    const std::pair<agg::rgba8, agg::rgba8> pairs[] = {
+        {red, blue}, {blue, red}, {red, agg::rgba8(0, 0, 255, 128)}, {agg::rgba8(255, 40, 0, 255), blue},
+        {red, blue}, {red, agg::rgba8(0, 0, 254, 255)}, {red, blue}};
+    const int rows = static_cast<int>(std::size(pairs)) * 6;
+    Canvas shared(100, rows);
+    for (std::size_t i = 0; i < std::size(pairs); ++i) {
+        const float y = static_cast<float>(i * 6 + 3);
+        const float xs[2] = {10, 90}, ys[2] = {y, y};
+        shared.helper.DrawLineWithGradient(xs, ys, 4.0f, 1.0f, pairs[i].first, pairs[i].second);
+        Canvas alone(100, rows);
+        alone.helper.DrawLineWithGradient(xs, ys, 4.0f, 1.0f, pairs[i].first, pairs[i].second);
+        for (int row = static_cast<int>(i) * 6; row < static_cast<int>(i) * 6 + 6; ++row)
+            for (int x = 0; x < 100; ++x)
+                ASSERT_EQ(shared.pixels[row * 100 + x], alone.pixels[row * 100 + x]) << "pair " << i << " at " << x;
+    }
+}
+
 TEST(AGGGradient, WeightArrayAndVerticalQuad)
 {
     const agg::rgba8 from(200, 10, 10, 255), to(10, 10, 200, 255);
