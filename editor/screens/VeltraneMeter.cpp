@@ -1034,8 +1034,12 @@ Meter::FrameUpdate Meter::RedrawWithoutNewData(UI::DrawContext& context)
         return FullFrameUpdate();
     }
     // Only the measured curve moved, and perhaps a name's colour: each strip is drawn again from
-    // the rows the last curve and this one touch there, joined with its left neighbour when the
-    // rows agree, and a name that changed colour where its ink may lie.
+    // the rows the last curve and this one touch there, joined with its left neighbour where the
+    // joined rectangle costs no more, and a name that changed colour where its ink may lie. Every
+    // later pass (drawing, the layer's copies, compositing, the server's image requests) goes row
+    // by row through each rectangle: a row costs about as much as this many pixels of it.
+    constexpr int kRowCost = 64;
+    const auto cost = [](const UI::Rect& r) { return r.Height() * (kRowCost + r.Width()); };
     m_damage.clear();
     for (std::size_t i = 0; i < m_curveRows.size(); ++i) {
         const auto [oldTop, oldBottom] = m_drawnCurveRows[i];
@@ -1047,11 +1051,16 @@ Meter::FrameUpdate Meter::RedrawWithoutNewData(UI::DrawContext& context)
         const int bottom = !hadCurve ? newBottom : !hasCurve ? oldBottom : std::max(oldBottom, newBottom);
         const int left = static_cast<int>(i) * kStripWidth;
         const int right = std::min(left + kStripWidth, Width()) - 1;
-        if (!m_damage.empty() && m_damage.back().right == left - 1 && m_damage.back().top == top &&
-            m_damage.back().bottom == bottom)
-            m_damage.back().right = right;
-        else
-            m_damage.push_back(UI::Rect{left, right, top, bottom});
+        const UI::Rect strip{left, right, top, bottom};
+        if (!m_damage.empty() && m_damage.back().right == left - 1) {
+            UI::Rect& last = m_damage.back();
+            const UI::Rect joined{last.left, right, std::min(last.top, top), std::max(last.bottom, bottom)};
+            if (cost(joined) <= cost(last) + cost(strip)) {
+                last = joined;
+                continue;
+            }
+        }
+        m_damage.push_back(strip);
     }
     for (std::size_t b = 0; b < key.inside.size(); ++b) {
         if (key.inside[b] == m_drawnKey->inside[b] || b >= static_cast<std::size_t>(BandCount()))
@@ -1076,7 +1085,9 @@ Meter::FrameUpdate Meter::RedrawWithoutNewData(UI::DrawContext& context)
             context.ClearRect(r);
     // Within the bounds but outside the areas the layer's pixels may take the curve or a name
     // twice; they are not shown, and an area is always drawn again from its background first.
-    context.SetClipRect(bounds);
+    // Each rectangle's device edges round on their own: an area's may lie a device row past
+    // those of the bounds, whose edges therefore move out by two.
+    context.SetClipRect(UI::Rect{bounds.left - 2, bounds.right + 2, bounds.top - 2, bounds.bottom + 2}.Intersect(whole));
     DrawMeter(context, &m_damage);
     const std::shared_ptr<UI::Native::DIBSection> pixels = context.GetPixelBuffer();
     const UI::Rect buffer{0, pixels ? pixels->size.width - 1 : -1, 0, pixels ? pixels->size.height - 1 : -1};
