@@ -57,8 +57,9 @@ void Noise(std::span<float> block, std::int64_t first)
 
 // A real instance made through the core entry, its context's built-in equalizer on the EQ pane in a
 // host window at scale 1 or 2, noise through the instance: the user adds a low node with the
-// pointer, which becomes a static low shelf and is reported once, then auditions a region with
-// Alt held. Screenshots of both are kept for review.
+// pointer, which becomes a static low shelf and is reported once, double-clicks another into
+// being and drags it away at once, then auditions a region with Alt held. Screenshots of the
+// first and the last are kept for review.
 class PlumblineEQViewOnX11Threaded : public GlassTest::GlassOnX11, public testing::WithParamInterface<int> {
 protected:
     void SetUp() override
@@ -169,6 +170,21 @@ TEST_P(PlumblineEQViewOnX11Threaded, AUserAddsALowNodeAndAuditionsWithAlt)
     EXPECT_FLOAT_EQ(band.GetQ(), std::min(24.0f, band.GetQRange().max));
     EXPECT_TRUE(band.IsStatic());
     EXPECT_EQ(added, std::vector<std::string>{"node added"});
+
+    // A double click on the empty display, held, and a fast drag: the events all wait in the
+    // queue before the first is handled, as when the user drags at once. The band made there
+    // follows the pointer to its release.
+    const int x300 = static_cast<int>(std::lround(freqScale->HzToPixel(0, 300.0).first));
+    const int x2k = static_cast<int>(std::lround(freqScale->HzToPixel(0, 2000.0).first));
+    const int top = row + 70;
+    ASSERT_TRUE(server->Xdotool(at(x300 * scale, top * scale) + " click 1 mousedown 1 " +
+                                at((x300 + x2k) / 2 * scale, top * scale) + " " + at(x2k * scale, top * scale) +
+                                " mouseup 1"));
+    ASSERT_TRUE(DispatchUntil([&] { return set.nodeView->GetNodes().size() == 4; }));
+    Rodedo::EQBandController& dragged = *bands.GetBand(3);
+    const auto octavesFrom2k = [&] { return std::abs(std::log2(dragged.GetFrequency() / 2000.0f)); };
+    EXPECT_TRUE(DispatchUntil([&] { return octavesFrom2k() < 0.1f; }))
+        << "the new band followed the drag to 2 kHz, it is at " << dragged.GetFrequency() << " Hz";
 
     // Alt held: a press over the display auditions the band at the pointer.
     Controller::BoolParam* active =
