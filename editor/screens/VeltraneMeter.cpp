@@ -1015,8 +1015,9 @@ Meter::FrameUpdate Meter::RedrawWithoutNewData(UI::DrawContext& context)
     MeasureCurveRows(m_curveRows);
     // Rect::Scale rounds each rectangle on its own: in quarter steps a strip's edges fall on whole
     // device columns, so no column between two strips is left to neither, and the rows lost to
-    // rounding lie within the strokes' margin. Other scales could leave a device column that the
-    // curve crosses between two strips that neither redraws.
+    // rounding lie within the strokes' margin, but for those at the meter's edges (see below).
+    // Other scales could leave a device column that the curve crosses between two strips that
+    // neither redraws.
     const float scale = context.GetScaleFactor();
     const bool quarterStep = scale >= 1.0f && scale <= 4.0f && std::floor(scale * 4.0f) == scale * 4.0f;
     // A band name that changes colour is drawn again where it lies.
@@ -1073,6 +1074,19 @@ Meter::FrameUpdate Meter::RedrawWithoutNewData(UI::DrawContext& context)
     std::swap(m_drawnCurveRows, m_curveRows);
     if (m_damage.empty())
         return {};
+    // Rect::Scale puts a rectangle's far device edges at its near ones plus its scaled size, so
+    // one that ends at the meter's bottom or right may stop a device row or column short of the
+    // buffer's, where the curve still draws: its near edge moves out until it reaches them.
+    const std::shared_ptr<UI::Native::DIBSection> pixels = context.GetPixelBuffer();
+    const UI::Rect buffer{0, pixels ? pixels->size.width - 1 : -1, 0, pixels ? pixels->size.height - 1 : -1};
+    const auto reachEdges = [&](UI::Rect& r) {
+        while (r.bottom == whole.bottom && r.top > 0 && r.Scale(scale).bottom < buffer.bottom)
+            --r.top;
+        while (r.right == whole.right && r.left > 0 && r.Scale(scale).right < buffer.right)
+            --r.left;
+    };
+    for (UI::Rect& r : m_damage)
+        reachEdges(r);
     UI::Rect bounds = m_damage.front();
     for (const UI::Rect& r : m_damage) {
         bounds.left = std::min(bounds.left, r.left);
@@ -1083,14 +1097,17 @@ Meter::FrameUpdate Meter::RedrawWithoutNewData(UI::DrawContext& context)
     if (!key.covered)
         for (const UI::Rect& r : m_damage)
             context.ClearRect(r);
-    // Within the bounds but outside the areas the layer's pixels may take the curve or a name
-    // twice; they are not shown, and an area is always drawn again from its background first.
-    // Each rectangle's device edges round on their own: an area's may lie a device row past
-    // those of the bounds, whose edges therefore move out by two.
-    context.SetClipRect(UI::Rect{bounds.left - 2, bounds.right + 2, bounds.top - 2, bounds.bottom + 2}.Intersect(whole));
+    // The curve and the names are drawn once, through a clip whose device pixels hold every
+    // area's; outside the areas the layer's pixels may take them twice, but they are not shown,
+    // and an area is always drawn again from its background first. The device edges of the areas
+    // may lie up to a device pixel past the bounds' (each rounds on its own; at scales of 1 or
+    // more a logical pixel is at least one device pixel, and two leave room for both roundings),
+    // and those at the meter's edges reach the buffer's as the areas do.
+    UI::Rect clip =
+        UI::Rect{bounds.left - 2, bounds.right + 2, bounds.top - 2, bounds.bottom + 2}.Intersect(whole);
+    reachEdges(clip);
+    context.SetClipRect(clip);
     DrawMeter(context, &m_damage);
-    const std::shared_ptr<UI::Native::DIBSection> pixels = context.GetPixelBuffer();
-    const UI::Rect buffer{0, pixels ? pixels->size.width - 1 : -1, 0, pixels ? pixels->size.height - 1 : -1};
     FrameUpdate update;
     for (const UI::Rect& r : m_damage) {
         const UI::Rect d = r.Scale(scale).Intersect(buffer);

@@ -532,7 +532,8 @@ TEST(AGGGradient, EachColourPairTakesItsOwnRamp)
     const agg::rgba8 red(255, 0, 0, 255), blue(0, 0, 255, 255);
     const std::pair<agg::rgba8, agg::rgba8> pairs[] = {
         {red, blue}, {blue, red}, {red, agg::rgba8(0, 0, 255, 128)}, {agg::rgba8(255, 40, 0, 255), blue},
-        {red, blue}, {red, agg::rgba8(0, 0, 254, 255)}, {red, blue}};
+        {red, blue}, {red, agg::rgba8(0, 0, 254, 255)}, {agg::rgba8(255, 0, 1, 255), blue},
+        {agg::rgba8(255, 0, 0, 200), blue}, {red, agg::rgba8(0, 40, 255, 255)}, {red, blue}};
     const int rows = static_cast<int>(std::size(pairs)) * 6;
     Canvas shared(100, rows);
     for (std::size_t i = 0; i < std::size(pairs); ++i) {

@@ -487,25 +487,29 @@ TEST(BandMeterHostedThreaded, FramesDrawnInPartEqualTheWholeFrame)
     const float rate = 48000.0f;
     const Audio music = Music(rate, folder);
     ASSERT_GT(music.left.size(), 4u * 48000u);
-    // A low meter too, where the curve runs through the band names, and scales whose device
-    // pixels straddle logical ones.
+    // A low meter too, where the curve runs through the band names, scales whose device pixels
+    // straddle logical ones, and sizes whose scaled extent ends half way into a device pixel
+    // (42 and 602 at 1.25 and 1.75), where a rectangle's far edge rounds from its near one.
     struct Case {
         float scale;
+        int width;
         int height;
         unsigned labelPosition; // 0 inside at the top, 1 inside at the bottom
     };
-    for (const auto& [scale, height, labelPosition] :
-         {Case{1.0f, kHeight, 0}, {2.0f, kHeight, 0}, {1.0f, 40, 0}, {2.0f, 40, 0}, {1.25f, kHeight, 0},
-          {1.5f, 40, 0}, {1.25f, 40, 1}, {1.5f, kHeight, 1}, {1.75f, 40, 1}}) {
+    for (const auto& [scale, width, height, labelPosition] :
+         {Case{1.0f, kWidth, kHeight, 0}, {2.0f, kWidth, kHeight, 0}, {1.0f, kWidth, 40, 0}, {2.0f, kWidth, 40, 0},
+          {1.25f, kWidth, kHeight, 0}, {1.5f, kWidth, 40, 0}, {1.25f, kWidth, 40, 1}, {1.5f, kWidth, kHeight, 1},
+          {1.75f, kWidth, 40, 1}, {1.25f, 602, 42, 0}, {1.75f, 602, 42, 1}}) {
         for (int mode : {Veltrane::Meter::CurveMode, Veltrane::Meter::DeltaMode}) {
             SCOPED_TRACE("mode " + std::to_string(mode) + " at " + std::to_string(scale) + ", " +
-                         std::to_string(height) + " high, names at " + std::to_string(labelPosition));
+                         std::to_string(width) + " x " + std::to_string(height) + ", names at " +
+                         std::to_string(labelPosition));
             scene.host.scale = scale;
             ChainTest::StreamingChain chain(rate);
             scene.frame[String("meter")] = chain.MeterNode();
             auto* meter = new Veltrane::Meter(&scene.frame, scene.frame.GetRootWindow(), String("Target Curve UI"),
                                               meterScene.freq, rate, 2);
-            meter->SetGeometry(0, 0, kWidth, height);
+            meter->SetGeometry(0, 0, width, height);
             meter->SetAverageWindowSize(0);
             ASSERT_TRUE(meter->SetValue<unsigned int>(String("Label Position"), labelPosition));
             meter->SetTarget(*allPurpose->targetCurve);
@@ -514,7 +518,7 @@ TEST(BandMeterHostedThreaded, FramesDrawnInPartEqualTheWholeFrame)
             (void)meter->SetValue(String("Meter Data Stream Result Delegate"),
                                   String(UI::PlumblineSpectrumView::kStreamKeyPath));
             UI::OffscreenMemoryDrawContext dc(String("animation"));
-            dc.Resize({kWidth, height}, scale);
+            dc.Resize({width, height}, scale);
             const int w = dc.GetBuffer()->size.width, h = dc.GetBuffer()->size.height;
             std::vector<std::uint32_t> shown(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
             const auto copy = [&](int x, int y, int cw, int ch) {
@@ -559,7 +563,7 @@ TEST(BandMeterHostedThreaded, FramesDrawnInPartEqualTheWholeFrame)
                 if (frames % 9 != 0)
                     return;
                 UI::OffscreenMemoryDrawContext whole(String("whole"));
-                whole.Resize({kWidth, height}, scale);
+                whole.Resize({width, height}, scale);
                 meter->RedrawWithoutNewData(whole);
                 int wrong = 0;
                 for (int y = 0; y < h; ++y)
