@@ -185,6 +185,19 @@ struct MusicSilenceMusic {
     std::vector<float> right;
 };
 
+// Every value the modules of `a` published is the same, bit for bit and in order, as those of `b`.
+void ExpectSamePublished(Analysis& a, Analysis& b)
+{
+    const std::vector<std::vector<Published>*> x = a.Results();
+    const std::vector<std::vector<Published>*> y = b.Results();
+    for (std::size_t m = 0; m < x.size(); ++m) {
+        SCOPED_TRACE(m);
+        ASSERT_EQ(x[m]->size(), y[m]->size());
+        for (std::size_t i = 0; i < x[m]->size(); ++i)
+            ASSERT_TRUE((*x[m])[i] == (*y[m])[i]) << i << ": " << (*x[m])[i].value << " " << (*y[m])[i].value;
+    }
+}
+
 // Silence reaches the modules in the capture's longer blocks once it has lasted as long as the
 // device waits: the meters then publish the same values as with 10 ms blocks, and after the music
 // resumes every value they publish is the same bit for bit, so nothing of the longer blocks shows.
@@ -222,12 +235,7 @@ TEST(AnalysisOverCaptureThreaded, MetersAfterALongSilenceDoNotDependOnTheBlocksT
     }
     shortBlocks.Feed(left, right, music + silence, music, 480);
     longBlocks.Feed(left, right, music + silence, music, 480);
-    for (std::size_t m = 0; m < s.size(); ++m) {
-        SCOPED_TRACE(m);
-        ASSERT_EQ(s[m]->size(), l[m]->size());
-        for (std::size_t i = 0; i < s[m]->size(); ++i)
-            ASSERT_TRUE((*s[m])[i] == (*l[m])[i]) << i << ": " << (*s[m])[i].value << " " << (*l[m])[i].value;
-    }
+    ExpectSamePublished(shortBlocks, longBlocks);
 }
 
 // In the processing mode of the capture (denormals flushed), the filters' histories decay to zero
@@ -253,14 +261,7 @@ TEST(AnalysisOverCaptureThreaded, MetersPublishWhatTheFiltersFullRecursionGivesT
         a->Feed(left, right, music + silence, music, 480);
     }
     DSP::IIRFilter::SetZeroShortcut(true);
-    const std::vector<std::vector<Published>*> s = shortcut.Results();
-    const std::vector<std::vector<Published>*> f = full.Results();
-    for (std::size_t m = 0; m < s.size(); ++m) {
-        SCOPED_TRACE(m);
-        ASSERT_EQ(s[m]->size(), f[m]->size());
-        for (std::size_t i = 0; i < s[m]->size(); ++i)
-            ASSERT_TRUE((*s[m])[i] == (*f[m])[i]) << i << ": " << (*s[m])[i].value << " " << (*f[m])[i].value;
-    }
+    ExpectSamePublished(shortcut, full);
 }
 
 } // namespace

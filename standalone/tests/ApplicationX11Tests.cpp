@@ -130,6 +130,21 @@ protected:
         return server->Xdotool("mousemove --window " + std::to_string(host->GetWindowId()) + " " + std::to_string(x) + " " +
                                std::to_string(y) + " click 1");
     }
+    // `seconds` of stereo white noise at 48 kHz as a float WAV in the test's folder, from numpy.
+    std::string WriteNoise(int seconds, int seed)
+    {
+        const std::string file = folder.Join("noise.wav");
+        const XqTest::PythonResult made = XqTest::RunPython(R"PY(
+import sys
+import numpy as np
+import soundfile
+rng = np.random.default_rng(int(sys.argv[3]))
+soundfile.write(sys.argv[1], (0.1 * rng.standard_normal((48000 * int(sys.argv[2]), 2))).astype(np.float32), 48000, subtype='FLOAT')
+)PY",
+                                                            {file, std::to_string(seconds), std::to_string(seed)});
+        EXPECT_EQ(made.exitCode, 0) << made.err;
+        return made.exitCode == 0 ? file : std::string();
+    }
     // Turns the assistant's feature flag on as the content is built, so its tray button shows.
     void FlagTheAssistant(bool& flagged)
     {
@@ -1004,16 +1019,8 @@ TEST_F(ApplicationOnX11Threaded, CaptureRunsWhileTheUIWorks)
     application->SetBlockProbe([&](const DSP::MultichannelBufferRef<float>&) { blocks.fetch_add(1); });
     const StopsCaptureFirst stop{application};
     Launch();
-    const std::string file = folder.Join("noise.wav");
-    const XqTest::PythonResult made = XqTest::RunPython(R"PY(
-import sys
-import numpy as np
-import soundfile
-rng = np.random.default_rng(3)
-soundfile.write(sys.argv[1], (0.1 * rng.standard_normal((48000 * 40, 2))).astype(np.float32), 48000, subtype='FLOAT')
-)PY",
-                                                        {file});
-    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::string file = WriteNoise(40, 3);
+    ASSERT_FALSE(file.empty());
     ASSERT_TRUE(DispatchUntil([&] {
         return application->GetAudioDevice()->getLoadStatus().GetValue() == Plumbline::SystemAudioDeviceLoadStatus::Success;
     }));
@@ -1061,16 +1068,8 @@ TEST_F(ApplicationOnX11Threaded, ASettledSilenceSlowsTheMasterUpdateAndTheFirstS
     application->SetCaptureQuietAfterMs(300);
     const StopsCaptureFirst stop{application};
     Launch();
-    const std::string file = folder.Join("noise.wav");
-    const XqTest::PythonResult made = XqTest::RunPython(R"PY(
-import sys
-import numpy as np
-import soundfile
-rng = np.random.default_rng(4)
-soundfile.write(sys.argv[1], (0.1 * rng.standard_normal((48000 * 20, 2))).astype(np.float32), 48000, subtype='FLOAT')
-)PY",
-                                                        {file});
-    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::string file = WriteNoise(20, 4);
+    ASSERT_FALSE(file.empty());
     UI::Canvas& canvas = *application->GetCanvas();
     Plumbline::SystemAudioDevice& device = *application->GetAudioDevice();
     // The null sink's clock runs only while woken now and then.

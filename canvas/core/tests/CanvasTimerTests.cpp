@@ -47,6 +47,26 @@ struct TimerScene : Scene {
     }
 };
 
+// A target that invalidates nothing, so that only its animation wakes the master update.
+struct QuietTarget : UI::AnimationTarget {
+    void SetAnimatedAlpha(std::uint8_t) override {}
+    void SetAnimatedGeometry(int, int, int, int) override {}
+};
+
+// What in the scene's frame wakes a resting master update: an invalidation, a layout request and
+// a 50 ms animation of `quiet`.
+std::vector<std::pair<const char*, std::function<void()>>> FrameWakes(TimerScene& s, QuietTarget& quiet)
+{
+    return {
+        {"invalidation", [&s] { s.frame.InvalidateRect(nullptr, {0, 9, 0, 9}, false); }},
+        {"layout", [&s] { s.frame.SetNeedsGlassLayout(); }},
+        {"animation",
+         [&s, &quiet] {
+             s.frame.GetWindowAnimator().AnimateAlpha(std::nullopt, &quiet, 0, 255, 50, std::nullopt, std::nullopt);
+         }},
+    };
+}
+
 TEST(CanvasTimers, IdsAreReusedLowestFirst)
 {
     TimerScene s;
@@ -188,19 +208,8 @@ TEST(CanvasTimers, ARestingMasterUpdateStopsWhenIdleAndEveryWakeStartsItAgain)
             return source.CountTickers() == 0 && s.canvas.IsMasterUpdateResting();
         };
         ASSERT_TRUE(restsWithin(9));
-        // A target that invalidates nothing, so that only the animation itself wakes the update.
-        struct Quiet : UI::AnimationTarget {
-            void SetAnimatedAlpha(std::uint8_t) override {}
-            void SetAnimatedGeometry(int, int, int, int) override {}
-        } quiet;
-        const std::pair<const char*, std::function<void()>> wakes[] = {
-            {"invalidation", [&] { s.frame.InvalidateRect(nullptr, {0, 9, 0, 9}, false); }},
-            {"layout", [&] { s.frame.SetNeedsGlassLayout(); }},
-            {"animation",
-             [&] {
-                 s.frame.GetWindowAnimator().AnimateAlpha(std::nullopt, &quiet, 0, 255, 50, std::nullopt, std::nullopt);
-             }},
-        };
+        QuietTarget quiet;
+        const auto wakes = FrameWakes(s, quiet);
         for (const auto& [name, wake] : wakes) {
             wake();
             EXPECT_EQ(source.CountTickers(), 1u) << name;
@@ -250,19 +259,9 @@ TEST(CanvasTimers, AnIdleMasterUpdateSlowsAndEveryWakeBringsItsPaceBack)
         EXPECT_TRUE(s.canvas.IsMasterUpdateSlowed());
         EXPECT_EQ(callsWithin(500), 10);
         EXPECT_EQ(source.CountTickers(), 1u);
-        struct Quiet : UI::AnimationTarget {
-            void SetAnimatedAlpha(std::uint8_t) override {}
-            void SetAnimatedGeometry(int, int, int, int) override {}
-        } quiet;
-        const std::pair<const char*, std::function<void()>> wakes[] = {
-            {"wake", [&] { s.canvas.WakeMasterUpdate(); }},
-            {"invalidation", [&] { s.frame.InvalidateRect(nullptr, {0, 9, 0, 9}, false); }},
-            {"layout", [&] { s.frame.SetNeedsGlassLayout(); }},
-            {"animation",
-             [&] {
-                 s.frame.GetWindowAnimator().AnimateAlpha(std::nullopt, &quiet, 0, 255, 50, std::nullopt, std::nullopt);
-             }},
-        };
+        QuietTarget quiet;
+        auto wakes = FrameWakes(s, quiet);
+        wakes.insert(wakes.begin(), {"wake", [&] { s.canvas.WakeMasterUpdate(); }});
         for (const auto& [name, wake] : wakes) {
             SCOPED_TRACE(name);
             wake();
