@@ -7,16 +7,25 @@
 # The host crashes now and then in its own code, with or without the plug-in, so every host process
 # leaves a crash report (CrashReportPreload.so) and each crash is classified by its frames: any in
 # the bundle's files is ours and fails the test; a crash wholly in the host's files is
-# the host's, and the session runs again, up to $attempts times. Control sessions with the host's
-# own amplifier in place of the plug-in show how often the host crashes on its own; the test fails
-# when the host crashes significantly more often with the plug-in, since a fault of ours that
-# corrupts the host's memory is found by the host, in the host's code.
+# the host's, and the session runs again, up to $attempts times. As many control sessions, with the
+# host's own amplifier in place of the plug-in and run again in the same way, show how often the
+# host crashes on its own; the test fails when the host crashes significantly more often with the
+# plug-in, since a fault of ours that corrupts the host's memory is found by the host, in the host's
+# code. The rates compared are crashes per host process. With RUNS sessions of each, the one-sided
+# exact test at p < 1e-3 catches a plug-in that adds 0.2 to the host's own rate in about nine of
+# ten runs while the host's rate stays under 0.05 (simulated; about four of five at 0.1), and one
+# that adds 0.3 in practically every run; it fails a sound plug-in about once in a thousand runs.
+# XQ_HOST_TEST_HOST_CRASH_PERCENT=N makes that share of the host processes with the plug-in crash
+# the host in its own code, as such a fault would: a check that the test catches it.
 # Usage: run.sh BUILD_DIR [RUNS]. Exits 77 (skipped) when the host is not installed.
 set -uo pipefail
 build=$(cd "$1" && pwd)
-runs=${2:-30}
-controls=$(((runs + 2) / 3))
+runs=${2:-100}
+controls=$runs
 attempts=4
+planted=${XQ_HOST_TEST_HOST_CRASH_PERCENT:-0}
+# A session takes a few seconds, under a minute on a busy machine.
+limit=${XQ_HOST_TEST_HANG_SECONDS:-120}
 source "$(dirname "$0")/bundle.sh"
 # A copy outside the build tree, from which the session may load nothing.
 preload=$tmp/CrashReportPreload.so
@@ -24,33 +33,57 @@ cp "$build/hook/CrashReportPreload.so" "$preload" ||
   fail "$build/hook/CrashReportPreload.so is not built (target hook_crashpreload)"
 
 # One host process doing MODE on the session folder SESSION, in folder DIR; its log is shown when it
-# fails. Writes the outcome to DIR/outcome: passed, host (a crash wholly in the host's own code),
-# ours (a crash in our code, or one that left no report to tell), or failed.
+# fails. Writes the outcome to DIR/outcome: passed, host (a crash wholly in the host's own code, or a
+# hang with every thread in the host's code: a heap that the host corrupted can stop it for ever in a
+# lock of the C library), ours (a crash or hang in our code, or one that left nothing to tell), or
+# failed.
 host_process() {
   local mode=$1 dir=$2 session=$3
   local log="$dir/$mode.log" reports="$dir/reports"
   mkdir -p "$dir/home/.config"
-  rm -rf "$dir/export" "$reports"
+  rm -rf "$dir/export" "$reports" "$dir/hung"
+  local crash=
+  [ "$mode" = create ] && [ $((SRANDOM % 100)) -lt "$planted" ] && crash=1
   # The host's own settings per run (runs side by side would race on them); the plug-in index and
   # the product's settings store are shared, as between the processes of one user.
-  # The shell's own note of a child's death goes nowhere: the outcome below says it.
-  { HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" XDG_DATA_HOME="$dir/home/.local/share" \
-    XQ_HOST_CRASH_REPORTS="$reports" timeout 300 \
+  HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" XDG_DATA_HOME="$dir/home/.local/share" \
+    XQ_HOST_CRASH_REPORTS="$reports" XQ_HOST_TEST_HOST_CRASH=$crash \
     env LD_PRELOAD="$preload${LD_PRELOAD:+:$LD_PRELOAD}" "$lua_host" "$here/session.lua" "$mode" \
-    "$session" "$dir/export" "$build" "$binaries" > "$log" 2>&1; } 2> /dev/null
+    "$session" "$dir/export" "$build" "$binaries" > "$log" 2>&1 &
+  local pid=$!
+  # A host still running after $limit s has its threads' frames read, then is killed. Its output
+  # goes to files, so that a watchdog left sleeping holds no pipe of the test's open.
+  ( sleep "$limit"
+    if kill -0 "$pid" 2> /dev/null; then
+      /usr/bin/python3 "$here/crashes.py" "$bundle" --hung "$pid" > "$dir/crash.txt" 2>&1
+      echo $? > "$dir/hung"
+      kill -KILL "$pid"
+    fi ) > /dev/null 2>&1 &
+  local watchdog=$!
+  # The shell's own note of a child's death goes nowhere: the outcome below says it.
+  { wait "$pid"; } 2> /dev/null
   local status=$?
-  if [ $status -gt 128 ] && [ $status -ne 124 ]; then
+  kill "$watchdog" 2> /dev/null
+  wait "$watchdog" 2> /dev/null
+  local what verdict
+  if [ $status -eq 137 ] && [ -f "$dir/hung" ]; then
+    what="hung for $limit s" verdict=$(cat "$dir/hung")
+  elif [ $status -gt 128 ]; then
+    what="died of signal $((status - 128))"
     /usr/bin/python3 "$here/crashes.py" "$bundle" "$reports"/*.crash > "$dir/crash.txt" 2>&1
-    case $? in
+    verdict=$?
+  fi
+  if [ -n "${what:-}" ]; then
+    case $verdict in
       0) echo host > "$dir/outcome"
-         echo "-- $mode in ${dir##*/}: the host died of signal $((status - 128)) in its own code, at $(
-           grep -v -e '/libc\.so' -e '^crash:' -e '^verdict:' "$dir/crash.txt" | head -n 3 |
+         echo "-- $mode in ${dir##*/}: the host $what in its own code, at $(
+           grep -v -e '/libc\.so' -e '^crash:' -e '^hung:' -e '^verdict:' "$dir/crash.txt" | head -n 3 |
              awk '{ sub(/^ +/, ""); printf "%s%s", (NR > 1 ? "; from " : ""), $0 }')"
          return 0 ;;
-      1) echo "-- $mode in ${dir##*/}: the host died of signal $((status - 128)) in our code; the host's output:"
+      1) echo "-- $mode in ${dir##*/}: the host $what in our code; the host's output:"
          tail -n 40 "$log"
          cat "$dir/crash.txt" ;;
-      *) echo "-- $mode in ${dir##*/}: the host died of signal $((status - 128)) and left no readable crash report; the host's output:"
+      *) echo "-- $mode in ${dir##*/}: the host $what and left no readable frames; the host's output:"
          tail -n 40 "$log" ;;
     esac
     echo ours > "$dir/outcome"
@@ -60,7 +93,6 @@ host_process() {
   if [ $status -ne 0 ] || ! grep -q "^session: " "$log"; then
     echo "-- $mode in ${dir##*/} failed; the host's output:"
     tail -n 40 "$log"
-    [ $status -eq 124 ] && echo "the host did not finish in time"
     return 0
   fi
   /usr/bin/python3 - "$dir/export/mix.wav" <<'PY' || return 0
@@ -82,7 +114,6 @@ PY
 # or failed. A reload works on a fresh copy of the saved session each time.
 session() {
   local mode=$1 dir=$2 saved=${3:-} tries=$attempts crashes=0 try outcome
-  [ "$mode" = control ] && tries=1
   for ((try = 1; try <= tries; ++try)); do
     rm -rf "$dir/session"
     [ -z "$saved" ] || cp -a "$saved" "$dir/session"
@@ -93,22 +124,21 @@ session() {
   done
   if [ "$outcome" = host ]; then
     outcome=crashed
-    [ "$mode" = control ] || echo "-- $mode in ${dir##*/}: the host crashed in its own code in all $tries runs"
+    echo "-- $mode in ${dir##*/}: the host crashed or hung in its own code in all $tries runs"
   fi
   echo "$((try > tries ? tries : try)) $crashes" > "$dir/tally"
   echo "$outcome" > "$dir/verdict"
 }
 
 # Most of a run is the host starting up, so a few run side by side; each is its own process. The
-# control sessions are interleaved with the plug-in's, so both meet the same load; five side by
-# side run them and the plug-in's in about the time that three took for the plug-in's alone.
-jobs=${XQ_HOST_TEST_JOBS:-5}
+# control sessions alternate with the plug-in's, so both meet the same load.
+jobs=${XQ_HOST_TEST_JOBS:-8}
 start=$(date +%s)
 running=0
 slots=()
 for ((i = 1; i <= runs; ++i)); do
   slots+=("create $tmp/run$i")
-  if ((i % 3 == 0 && i / 3 <= controls)); then slots+=("control $tmp/control$((i / 3))"); fi
+  if ((i <= controls)); then slots+=("control $tmp/control$i"); fi
 done
 for slot in "${slots[@]}"; do
   if [ $running -ge "$jobs" ]; then
@@ -127,8 +157,8 @@ ours=$(cat "$tmp"/run*/verdict "$tmp"/control*/verdict | grep -c -v -x -e passed
 read -r tried crashed <<< "$(tally "$tmp"/run*)"
 read -r control_tried control_crashed <<< "$(tally "$tmp"/control*)"
 completed=$(grep -l -x passed "$tmp"/run*/verdict | wc -l)
-echo "host: $tried runs of $runs sessions with the plug-in, $crashed crashed in the host's own code;" \
-  "$control_tried runs with the host's amplifier, $control_crashed crashed"
+echo "host: $tried runs of $runs sessions with the plug-in, $crashed crashed or hung in the host's own code;" \
+  "$control_tried runs of $controls sessions with the host's amplifier, $control_crashed crashed or hung"
 [ "$ours" -eq 0 ] || fail "$ours sessions failed or crashed in our code"
 # A one-sided exact test: is the host's crash rate with the plug-in above its rate on its own?
 /usr/bin/python3 - "$crashed" "$tried" "$control_crashed" "$control_tried" <<'PY' ||
@@ -137,7 +167,8 @@ from scipy.stats import fisher_exact
 crashed, tried, control_crashed, control_tried = map(int, sys.argv[1:])
 table = [[crashed, tried - crashed], [control_crashed, control_tried - control_crashed]]
 p = fisher_exact(table, alternative="greater")[1]
-print(f"host: chance of so many crashes with the plug-in at the host's own rate: {p:.2g}")
+print(f"host: crashes per run {crashed / tried:.3f} with the plug-in, {control_crashed / control_tried:.3f} without;"
+      f" chance of so many at the host's own rate: {p:.2g}")
 sys.exit(1 if p < 1e-3 else 0)
 PY
   fail "the host crashes far more often with the plug-in than on its own"

@@ -5,9 +5,9 @@
 -- how often the host crashes on its own.
 -- Arguments: mode, session folder, export folder, a folder nothing may be loaded from, the folder
 -- of the bundle's libraries.
--- With XQ_HOST_TEST_HOST_CRASH_ONCE naming a file that does not exist yet, "create" makes the file
--- and then crashes the host in its own code (a heap overrun through its DSP helpers), once: a check
--- that run.sh takes such a crash for the host's.
+-- With XQ_HOST_TEST_HOST_CRASH set (run.sh sets it for a share of the runs when asked), "create"
+-- crashes the host in its own code (a heap overrun through its DSP helpers), as a fault of ours that
+-- corrupts the host's memory would: a check that run.sh catches such a plug-in.
 local mode, folder, exports, forbidden, binaries = arg[1], arg[2], arg[3], arg[4], arg[5]
 local name = "hosttest"
 local rate = 48000
@@ -101,10 +101,9 @@ local function export_mix()
 end
 
 -- Overruns a small buffer of the host's by far: the host's own code then crashes on its heap.
-local function crash_host_once()
-  local marker = os.getenv("XQ_HOST_TEST_HOST_CRASH_ONCE")
-  if not marker or marker == "" or io.open(marker, "r") then return end
-  assert(io.open(marker, "w"), "cannot write " .. marker):close()
+local function crash_host_when_asked()
+  local asked = os.getenv("XQ_HOST_TEST_HOST_CRASH")
+  if not asked or asked == "" then return end
   say("session: crashing the host in its own code")
   local buffer = ARDOUR.DSP.DspShm(16)
   ARDOUR.DSP.memset(buffer:to_float(0), 1.0, 4096)
@@ -137,7 +136,7 @@ if mode == "create" or mode == "control" then
   if mode == "create" then check_loaded_libraries() end
   export_mix()
   assert(Session:save_state("", false, false, false, false, false) == 0, "cannot save the session")
-  if mode == "create" then crash_host_once() end
+  if mode == "create" then crash_host_when_asked() end
   close_session()
   say("session: created, exported and saved")
 elseif mode == "reload" then
