@@ -136,32 +136,36 @@ struct TreeSet {
     bool unbounded;
     int trees;
     std::vector<std::pair<const Quirk*, std::set<int>>> quirks;
+    // At most as many half-point ties as it measured: beyond them, a fault that moves boxes by a
+    // point would pass as ties.
+    int ties;
 };
 
 const TreeSet kTreeSets[] = {
-    {"in a bounded space", 20261228, false, 1500, {{&kClampedShrink, {287, 713}}}},
-    {"in an unbounded space", 20261231, true, 500, {}},
+    {"in a bounded space", 20261228, false, 1500, {{&kClampedShrink, {287, 713}}}, 4},
+    {"in an unbounded space", 20261231, true, 500, {}, 1},
 };
 
 // What a comparison of one tree found.
 struct Comparison {
     bool huge = false;            // a box of ours beyond 1e6 points, or not finite
     int compared = 0;             // boxes compared
-    int negative = 0;             // boxes left out at negative coordinates
+    int negative = 0;             // boxes at negative coordinates, compared to within a point
     int ties = 0;                 // boxes that differ only where 1.9.3's exact edge is on a half point
     bool theirsUndefined = false; // 1.9.3 left a compared box undefined
     std::string firstDifference;  // empty when every compared box agrees
 };
 
 // Compares our boxes with 1.9.3's. Boxes whose origin lies left of or above their owner or the
-// root in 1.9.3's layout, and the boxes inside them, are left out (ours going negative where
-// 1.9.3's does not is a difference): 1.9.3 rounds negative
-// coordinates towards zero (its fractional part of a negative position is negative), where CSS
-// rounds every edge to the nearest point. A box that differs by a point only where 1.9.3's
-// unrounded value lies within float error of the rounding threshold is a tie, not a quirk: the
-// two engines add the same floats in a different order, and a value that is exactly on a half
-// point in decimal rounds either way; measured leaves round up, so their threshold is the whole
-// point too.
+// root in 1.9.3's layout, and the boxes inside them, need only be within a point of 1.9.3's in
+// each position and size (ours going negative where 1.9.3's does not is a difference): 1.9.3
+// rounds negative coordinates towards zero (its fractional part of a negative position is
+// negative), where CSS rounds every edge to the nearest point, so each rounded edge, and each
+// size between two of them, may be a point off there, and no more. A box that differs by a point
+// only where 1.9.3's unrounded value lies within float error of the rounding threshold is a tie,
+// not a quirk: the two engines add the same floats in a different order, and a value that is
+// exactly on a half point in decimal rounds either way; measured leaves round up, so their
+// threshold is the whole point too.
 // A number of the oracle's answer; NaN, which JSON cannot hold, comes as null.
 float Num(const json& v) { return v.is_null() ? NAN : v.get<float>(); }
 
@@ -202,11 +206,24 @@ Comparison Compare(const json& root, const Boxes& ours, const json& theirs, cons
         const bool measured = nodes[n]->contains("measure");
         return std::fabs(fraction - 0.5) < 2e-3 || (measured && (fraction < 2e-3 || fraction > 1 - 2e-3));
     };
+    auto describe = [&](std::size_t n, const std::array<float, 4>& expected) {
+        std::ostringstream os;
+        os << "node " << n << ": ours " << ours[n][0] << "," << ours[n][1] << " " << ours[n][2] << "x" << ours[n][3]
+           << ", yoga " << expected[0] << "," << expected[1] << " " << expected[2] << "x" << expected[3];
+        return os.str();
+    };
     for (std::size_t n = 0; n < ours.size(); ++n) {
         const std::array<float, 4> expected{Num(theirs[n][0]), Num(theirs[n][1]),
                                             Num(theirs[n][2]), Num(theirs[n][3])};
         if (negative[n]) {
             ++c.negative;
+            bool withinAPoint = true;
+            for (int k = 0; k < 4; ++k)
+                withinAPoint = withinAPoint && !(std::fabs(ours[n][k] - expected[k]) > 1.0f);
+            if (!withinAPoint) {
+                c.firstDifference = describe(n, expected) + ", more than a point apart at negative coordinates";
+                break;
+            }
             continue;
         }
         ++c.compared;
@@ -234,10 +251,7 @@ Comparison Compare(const json& root, const Boxes& ours, const json& theirs, cons
             ++c.ties;
             continue;
         }
-        std::ostringstream os;
-        os << "node " << n << ": ours " << ours[n][0] << "," << ours[n][1] << " " << ours[n][2] << "x" << ours[n][3]
-           << ", yoga " << expected[0] << "," << expected[1] << " " << expected[2] << "x" << expected[3];
-        c.firstDifference = os.str();
+        c.firstDifference = describe(n, expected);
         break;
     }
     return c;
@@ -322,8 +336,9 @@ void CheckTreeSet(const Oracle& oracle, const TreeSet& set)
             ADD_FAILURE() << "tree " << i << " differs from 1.9.3 and is listed for no quirk, " << difference << "\n"
                           << trees[i].dump();
     }
+    EXPECT_LE(ties, set.ties) << "boxes that differ by a point where 1.9.3's unrounded edge is near a half point";
     std::cout << set.name << ": " << set.trees << " trees, " << matching << " match every compared box ("
-              << compared << " boxes; " << negative << " left out at negative coordinates, " << ties
+              << compared << " boxes; " << negative << " more at negative coordinates, within a point, " << ties
               << " half-point ties); " << undefinedInOracle << " left undefined by 1.9.3; differing:"
               << (differingList.empty() ? " none" : differingList) << std::endl;
     for (const auto& [quirk, indices] : set.quirks)
