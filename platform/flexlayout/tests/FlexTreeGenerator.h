@@ -19,8 +19,8 @@ using nlohmann::json;
 
 class TreeGenerator {
 public:
-    // unbounded: every tree is laid out with no available size, as a content-sized window is,
-    // so that its root and the items measured in it offer their items no main size.
+    // unbounded: every tree is laid out with no available size, sized by its content, so that
+    // its root and the items measured in it offer their items no main size.
     explicit TreeGenerator(std::uint32_t seed, bool unbounded = false) : rng_(seed), unbounded_(unbounded) {}
 
     json Tree()
