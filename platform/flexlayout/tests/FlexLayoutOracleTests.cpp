@@ -1,8 +1,8 @@
 // The engine against yoga-layout 1.9.3 (scripts/setup puts it in the cache; node runs it): seeded
 // random trees laid out by both, every box compared, and the package's browser-generated fixtures
 // replayed. The generator keeps to what 1.9.3 shares with the engine (FlexTreeGenerator.h names
-// each behaviour it keeps out); a tree that still differs must differ for one of the quirks
-// listed here, and no box of ours may run away, whatever 1.9.3 does.
+// each behaviour it keeps out); a tree that still differs must be one of the trees listed here for
+// a quirk of 1.9.3, and no box of ours may run away, whatever 1.9.3 does.
 #include "FlexTreeGenerator.h"
 #include "FlexTrees.h"
 
@@ -75,16 +75,6 @@ json RunOracle(const Oracle& o, const std::string& mode, const std::string& inpu
 
 using Boxes = std::vector<std::array<float, 4>>;
 
-// A 1.9.3 behaviour that CSS does not have, and the change to a tree that takes it out: a tree
-// that differs only for such a behaviour agrees once it is taken out. The generator keeps out the
-// behaviours that would make most trees differ (each is named where it does so); these are rarer.
-struct Quirk {
-    const char* name;
-    const char* why;
-    // Returns false when the tree has nothing the change would touch.
-    bool (*takeOut)(json& tree);
-};
-
 // Applies f(node, owner) to every node of a tree description, owners first.
 template <class F> void EachNode(json& d, const json* owner, F&& f)
 {
@@ -94,59 +84,88 @@ template <class F> void EachNode(json& d, const json* owner, F&& f)
             EachNode(c, &d, f);
 }
 
-const Quirk kQuirks[] = {
-    {"shrink factors of a clamped basis",
-     "1.9.3 sums the scaled shrink factors from each item's flex basis, then takes a frozen item's factor "
-     "off that sum computed from its basis as clamped by its maximum, so the rest of the factor stays in "
-     "the sum and the unfrozen items shrink less; CSS shares the space by the factors of the unfrozen items "
-     "alone",
-     [](json& t) {
-         bool changed = false;
-         EachNode(t["root"], nullptr, [&](json& d, const json* owner) {
-             if (owner && d.value("shrink", 0.0) != 0.0)
-                 for (const char* key : {"maxWidth", "maxHeight"})
-                     changed |= d.erase(key) > 0;
-         });
-         return changed;
-     }},
-    {"basis without a main size",
-     "1.9.3 takes an item's flex basis only when its container offers it a main size and otherwise "
-     "measures the item's content, and keeps that measured basis for the rest of the layout, so a basis "
-     "of points in a container sized by its content counts as auto; in CSS a basis of points is "
-     "definite whatever the container's size",
-     [](json& t) {
-         bool changed = false;
-         EachNode(t["root"], nullptr, [&](json& d, const json* owner) {
-             if (!owner || owner == &t["root"] || !d.contains("basis") || d["basis"][1] != 1)
-                 return;
-             const bool row = owner->value("flexDirection", 0) >= 2;
-             const char* mainSize = row ? "width" : "height";
-             if (!owner->contains(mainSize) || (*owner)[mainSize][1] != 1)
-                 changed |= d.erase("basis") > 0;
-         });
-         return changed;
-     }},
+// The tree as 1.9.3 is given it: every item's basis in points as its main size instead. 1.9.3
+// takes a basis only where its container offers the item a main size, measures the content
+// otherwise and keeps that basis for the rest of the layout, whereas a main size it always takes;
+// with no automatic minimum, a basis of points and a main size of as many points with an auto
+// basis are the same item in CSS.
+json WithBasesAsMainSizes(json tree)
+{
+    EachNode(tree["root"], nullptr, [](json& d, const json* owner) {
+        if (!owner || !d.contains("basis") || d["basis"][1] != 1)
+            return;
+        d[owner->value("flexDirection", 0) >= 2 ? "width" : "height"] = d["basis"];
+        d.erase("basis");
+    });
+    return tree;
+}
+
+// A 1.9.3 behaviour that CSS does not have, and the change to a tree that takes it out: a tree
+// that differs for it agrees once it is taken out. The generator keeps out the behaviours that
+// would make most trees differ (each is named where it does so); these are rarer, and each set
+// of random trees lists the trees that differ for one, as measured.
+struct Quirk {
+    const char* name;
+    const char* why;
+    // Returns false when the tree has nothing the change would touch.
+    bool (*takeOut)(json& tree);
+};
+
+const Quirk kClampedShrink = {
+    "shrink factors of a clamped basis",
+    "1.9.3 sums the scaled shrink factors from each item's flex basis, then takes a frozen item's factor "
+    "off that sum computed from its basis as clamped by its maximum, so the rest of the factor stays in "
+    "the sum and the unfrozen items shrink less; CSS shares the space by the factors of the unfrozen items "
+    "alone",
+    [](json& t) {
+        bool changed = false;
+        EachNode(t["root"], nullptr, [&](json& d, const json* owner) {
+            if (owner && d.value("shrink", 0.0) != 0.0)
+                for (const char* key : {"maxWidth", "maxHeight"})
+                    changed |= d.erase(key) > 0;
+        });
+        return changed;
+    }};
+
+// Seeded random trees. Each tree listed under a quirk must differ from 1.9.3 and agree once the
+// quirk is taken out, and no other tree may differ: a change of the engine or of the generator
+// that moves a tree in or out of the list is looked at tree by tree, never excused by a count.
+struct TreeSet {
+    const char* name;
+    std::uint32_t seed;
+    bool unbounded;
+    int trees;
+    std::vector<std::pair<const Quirk*, std::set<int>>> quirks;
+    // At most as many half-point ties as it measured: beyond them, a fault that moves boxes by a
+    // point would pass as ties.
+    int ties;
+};
+
+const TreeSet kTreeSets[] = {
+    {"in a bounded space", 20261228, false, 1500, {{&kClampedShrink, {287, 713}}}, 4},
+    {"in an unbounded space", 20261231, true, 500, {}, 1},
 };
 
 // What a comparison of one tree found.
 struct Comparison {
     bool huge = false;            // a box of ours beyond 1e6 points, or not finite
     int compared = 0;             // boxes compared
-    int negative = 0;             // boxes left out at negative coordinates
+    int negative = 0;             // boxes at negative coordinates, compared to within a point
     int ties = 0;                 // boxes that differ only where 1.9.3's exact edge is on a half point
     bool theirsUndefined = false; // 1.9.3 left a compared box undefined
     std::string firstDifference;  // empty when every compared box agrees
 };
 
 // Compares our boxes with 1.9.3's. Boxes whose origin lies left of or above their owner or the
-// root in 1.9.3's layout, and the boxes inside them, are left out (ours going negative where
-// 1.9.3's does not is a difference): 1.9.3 rounds negative
-// coordinates towards zero (its fractional part of a negative position is negative), where CSS
-// rounds every edge to the nearest point. A box that differs by a point only where 1.9.3's
-// unrounded value lies within float error of the rounding threshold is a tie, not a quirk: the
-// two engines add the same floats in a different order, and a value that is exactly on a half
-// point in decimal rounds either way; measured leaves round up, so their threshold is the whole
-// point too.
+// root in 1.9.3's layout, and the boxes inside them, need only be within a point of 1.9.3's in
+// each position and size (ours going negative where 1.9.3's does not is a difference): 1.9.3
+// rounds negative coordinates towards zero (its fractional part of a negative position is
+// negative), where CSS rounds every edge to the nearest point, so each rounded edge, and each
+// size between two of them, may be a point off there, and no more. A box that differs by a point
+// only where 1.9.3's unrounded value lies within float error of the rounding threshold is a tie,
+// not a quirk: the two engines add the same floats in a different order, and a value that is
+// exactly on a half point in decimal rounds either way; measured leaves round up, so their
+// threshold is the whole point too.
 // A number of the oracle's answer; NaN, which JSON cannot hold, comes as null.
 float Num(const json& v) { return v.is_null() ? NAN : v.get<float>(); }
 
@@ -187,11 +206,24 @@ Comparison Compare(const json& root, const Boxes& ours, const json& theirs, cons
         const bool measured = nodes[n]->contains("measure");
         return std::fabs(fraction - 0.5) < 2e-3 || (measured && (fraction < 2e-3 || fraction > 1 - 2e-3));
     };
+    auto describe = [&](std::size_t n, const std::array<float, 4>& expected) {
+        std::ostringstream os;
+        os << "node " << n << ": ours " << ours[n][0] << "," << ours[n][1] << " " << ours[n][2] << "x" << ours[n][3]
+           << ", yoga " << expected[0] << "," << expected[1] << " " << expected[2] << "x" << expected[3];
+        return os.str();
+    };
     for (std::size_t n = 0; n < ours.size(); ++n) {
         const std::array<float, 4> expected{Num(theirs[n][0]), Num(theirs[n][1]),
                                             Num(theirs[n][2]), Num(theirs[n][3])};
         if (negative[n]) {
             ++c.negative;
+            bool withinAPoint = true;
+            for (int k = 0; k < 4; ++k)
+                withinAPoint = withinAPoint && !(std::fabs(ours[n][k] - expected[k]) > 1.0f);
+            if (!withinAPoint) {
+                c.firstDifference = describe(n, expected) + ", more than a point apart at negative coordinates";
+                break;
+            }
             continue;
         }
         ++c.compared;
@@ -219,10 +251,7 @@ Comparison Compare(const json& root, const Boxes& ours, const json& theirs, cons
             ++c.ties;
             continue;
         }
-        std::ostringstream os;
-        os << "node " << n << ": ours " << ours[n][0] << "," << ours[n][1] << " " << ours[n][2] << "x" << ours[n][3]
-           << ", yoga " << expected[0] << "," << expected[1] << " " << expected[2] << "x" << expected[3];
-        c.firstDifference = os.str();
+        c.firstDifference = describe(n, expected);
         break;
     }
     return c;
@@ -231,11 +260,89 @@ Comparison Compare(const json& root, const Boxes& ours, const json& theirs, cons
 Boxes LayOut(const json& t)
 {
     auto tree = FlexTest::Build(t["root"]);
-    tree->root()->CalculateLayout(t["width"].get<float>(), t["height"].get<float>(),
+    tree->root()->CalculateLayout(Num(t["width"]), Num(t["height"]),
                                   t["direction"] == 2 ? Direction::RTL : Direction::LTR);
     Boxes boxes;
     FlexTest::Boxes(tree->root(), boxes);
     return boxes;
+}
+
+// Lays out one set of trees with both engines and checks every tree against the set's list.
+void CheckTreeSet(const Oracle& oracle, const TreeSet& set)
+{
+    json trees = json::array(), theirTrees = json::array();
+    FlexTest::TreeGenerator generator(set.seed, set.unbounded);
+    for (int i = 0; i < set.trees; ++i) {
+        trees.push_back(generator.Tree());
+        theirTrees.push_back(WithBasesAsMainSizes(trees.back()));
+    }
+    const json out = RunOracle(oracle, "layout", json{{"trees", theirTrees}}.dump());
+    ASSERT_TRUE(out.contains("boxes") && out.contains("exact"));
+
+    int matching = 0, compared = 0, negative = 0, ties = 0, undefinedInOracle = 0;
+    std::map<int, std::string> differing;
+    for (int i = 0; i < set.trees; ++i) {
+        const Comparison c = Compare(trees[i]["root"], LayOut(trees[i]), out["boxes"][i], out["exact"][i]);
+        EXPECT_FALSE(c.huge) << "tree " << i << " has a box beyond 1e6 points or undefined: " << trees[i].dump();
+        compared += c.compared;
+        negative += c.negative;
+        ties += c.ties;
+        if (c.firstDifference.empty())
+            ++matching;
+        else if (c.theirsUndefined)
+            // 1.9.3 answers NaN for some boxes of a few trees (wrapped rows with percent sizes):
+            // no layout at all, so nothing to compare; ours were checked for size above.
+            ++undefinedInOracle;
+        else
+            differing[i] = c.firstDifference;
+    }
+
+    // Each listed tree again with its quirk taken out, all in one more run of the oracle.
+    std::map<int, const Quirk*> listed;
+    json variants = json::array(), theirVariants = json::array();
+    std::vector<int> variantOf;
+    for (const auto& [quirk, indices] : set.quirks)
+        for (int i : indices) {
+            listed[i] = quirk;
+            json variant = trees[i];
+            if (!differing.count(i)) {
+                ADD_FAILURE() << "tree " << i << " agrees with 1.9.3, which lays it out with its " << quirk->name
+                              << "\n"
+                              << trees[i].dump();
+            } else if (!quirk->takeOut(variant)) {
+                ADD_FAILURE() << "tree " << i << " has nothing that " << quirk->name << " would change";
+            } else {
+                variants.push_back(variant);
+                theirVariants.push_back(WithBasesAsMainSizes(variant));
+                variantOf.push_back(i);
+            }
+        }
+    if (!variants.empty()) {
+        const json again = RunOracle(oracle, "layout", json{{"trees", theirVariants}}.dump());
+        ASSERT_TRUE(again.contains("boxes") && again.contains("exact"));
+        for (std::size_t v = 0; v < variants.size(); ++v) {
+            const Comparison c =
+                Compare(variants[v]["root"], LayOut(variants[v]), again["boxes"][v], again["exact"][v]);
+            EXPECT_TRUE(c.firstDifference.empty())
+                << "tree " << variantOf[v] << " still differs once " << listed[variantOf[v]]->name
+                << " is taken out: " << c.firstDifference << "\n"
+                << variants[v].dump();
+        }
+    }
+    std::string differingList;
+    for (const auto& [i, difference] : differing) {
+        differingList += " " + std::to_string(i);
+        if (!listed.count(i))
+            ADD_FAILURE() << "tree " << i << " differs from 1.9.3 and is listed for no quirk, " << difference << "\n"
+                          << trees[i].dump();
+    }
+    EXPECT_LE(ties, set.ties) << "boxes that differ by a point where 1.9.3's unrounded edge is near a half point";
+    std::cout << set.name << ": " << set.trees << " trees, " << matching << " match every compared box ("
+              << compared << " boxes; " << negative << " more at negative coordinates, within a point, " << ties
+              << " half-point ties); " << undefinedInOracle << " left undefined by 1.9.3; differing:"
+              << (differingList.empty() ? " none" : differingList) << std::endl;
+    for (const auto& [quirk, indices] : set.quirks)
+        std::cout << "  " << indices.size() << " listed for " << quirk->name << ": " << quirk->why << std::endl;
 }
 
 TEST(FlexLayoutOracle, RandomTreesMatchEveryBoxButListedQuirks)
@@ -243,78 +350,16 @@ TEST(FlexLayoutOracle, RandomTreesMatchEveryBoxButListedQuirks)
     const Oracle oracle = FindOracle();
     if (!oracle.missing.empty())
         GTEST_SKIP() << oracle.missing;
-    constexpr int kTrees = 1500;
-    json trees = json::array();
-    FlexTest::TreeGenerator generator(20261228);
-    for (int i = 0; i < kTrees; ++i)
-        trees.push_back(generator.Tree());
-    const json out = RunOracle(oracle, "layout", json{{"trees", trees}}.dump());
-    ASSERT_TRUE(out.contains("boxes") && out.contains("exact"));
-
-    int matching = 0, compared = 0, negative = 0, ties = 0;
-    std::vector<int> differing;
-    std::vector<std::string> differences;
-    int undefinedInOracle = 0;
-    for (int i = 0; i < kTrees; ++i) {
-        const Comparison c = Compare(trees[i]["root"], LayOut(trees[i]), out["boxes"][i], out["exact"][i]);
-        EXPECT_FALSE(c.huge) << "tree " << i << " has a box beyond 1e6 points or undefined: " << trees[i].dump();
-        compared += c.compared;
-        negative += c.negative;
-        ties += c.ties;
-        if (c.firstDifference.empty()) {
-            ++matching;
-        } else if (c.theirsUndefined) {
-            // 1.9.3 answers NaN for some boxes of a few trees (wrapped rows with percent sizes):
-            // no layout at all, so nothing to compare; ours were checked for size above.
-            ++undefinedInOracle;
-        } else {
-            differing.push_back(i);
-            differences.push_back(c.firstDifference);
-        }
+    for (const TreeSet& set : kTreeSets) {
+        SCOPED_TRACE(set.name);
+        CheckTreeSet(oracle, set);
     }
-
-    // Each differing tree again with each quirk taken out, all in one more run of the oracle.
-    json variants = json::array();
-    std::vector<std::pair<std::size_t, const Quirk*>> owners;
-    for (std::size_t d = 0; d < differing.size(); ++d)
-        for (const Quirk& q : kQuirks) {
-            json variant = trees[differing[d]];
-            if (q.takeOut(variant)) {
-                variants.push_back(variant);
-                owners.emplace_back(d, &q);
-            }
-        }
-    std::vector<const Quirk*> explained(differing.size(), nullptr);
-    if (!variants.empty()) {
-        const json again = RunOracle(oracle, "layout", json{{"trees", variants}}.dump());
-        ASSERT_TRUE(again.contains("boxes") && again.contains("exact"));
-        for (std::size_t v = 0; v < variants.size(); ++v) {
-            const auto [d, quirk] = owners[v];
-            if (!explained[d] &&
-                Compare(variants[v]["root"], LayOut(variants[v]), again["boxes"][v], again["exact"][v])
-                    .firstDifference.empty())
-                explained[d] = quirk;
-        }
-    }
-    std::map<const Quirk*, int> byQuirk;
-    for (std::size_t d = 0; d < differing.size(); ++d) {
-        if (explained[d])
-            ++byQuirk[explained[d]];
-        else
-            ADD_FAILURE() << "tree " << differing[d] << " differs from 1.9.3 for no listed quirk, " << differences[d]
-                          << "\n"
-                          << trees[differing[d]].dump();
-    }
-    std::cout << kTrees << " trees, " << matching << " match every compared box (" << compared << " boxes; "
-              << negative << " left out at negative coordinates, " << ties << " half-point ties)";
-    std::cout << "; " << undefinedInOracle << " left undefined by 1.9.3" << std::endl;
-    for (const auto& [quirk, count] : byQuirk)
-        std::cout << "  " << count << " differ for " << quirk->name << ": " << quirk->why << std::endl;
 }
 
-// The hand-worked trees that 1.9.3 lays out as CSS does, checked against it too; the others are
-// its listed quirks (a basis without a main size) or boxes it leaves undefined (space-around
-// with no items divides by their count).
+// The hand-worked trees that 1.9.3 lays out as CSS does, given bases in points as main sizes,
+// checked against it too; the others are its behaviours that CSS does not have (a lone frozen
+// item shrinks again in its second pass) or boxes it leaves undefined (space-around with no
+// items divides by their count).
 TEST(FlexLayoutOracle, WorkedTreesAgreeWithYoga)
 {
     const Oracle oracle = FindOracle();
@@ -325,7 +370,8 @@ TEST(FlexLayoutOracle, WorkedTreesAgreeWithYoga)
     for (const FlexTest::WorkedTree& c : FlexTest::FreezingAndDefinitenessTrees())
         if (c.yogaAgrees) {
             worked.push_back(c);
-            trees.push_back({{"width", nullptr}, {"height", nullptr}, {"direction", 1}, {"root", c.root}});
+            trees.push_back(
+                WithBasesAsMainSizes({{"width", nullptr}, {"height", nullptr}, {"direction", 1}, {"root", c.root}}));
         }
     const json out = RunOracle(oracle, "layout", json{{"trees", trees}}.dump());
     ASSERT_TRUE(out.contains("boxes"));

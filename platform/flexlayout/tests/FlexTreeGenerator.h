@@ -19,14 +19,18 @@ using nlohmann::json;
 
 class TreeGenerator {
 public:
-    explicit TreeGenerator(std::uint32_t seed) : rng_(seed) {}
+    // unbounded: every tree is laid out with no available size, sized by its content, so that
+    // its root and the items measured in it offer their items no main size.
+    explicit TreeGenerator(std::uint32_t seed, bool unbounded = false) : rng_(seed), unbounded_(unbounded) {}
 
     json Tree()
     {
         json t;
-        // An indefinite available size makes 1.9.3 abort on some trees with percentages.
         t["width"] = 100 + Int(400);
         t["height"] = 100 + Int(400);
+        // An unbounded space makes 1.9.3 abort on some trees with percentages, so they are points there.
+        if (unbounded_)
+            t["width"] = t["height"] = nullptr;
         t["direction"] = Chance(4) ? 2 : 1;
         ltr_ = t["direction"] == 1;
         json root = Container(0);
@@ -34,6 +38,8 @@ public:
             root["width"] = json::array({100 + Int(400), 1});
         if (Chance(2))
             root["height"] = json::array({100 + Int(400), 1});
+        if (unbounded_)
+            PercentsAsPoints(root);
         t["root"] = root;
         return t;
     }
@@ -44,6 +50,23 @@ private:
     // Lengths in tenths of a point now and then, whose float sums do not cancel exactly.
     double Tenths() { return Chance(3) ? Int(10) / 10.0 : 0.0; }
     template <class T> T Pick(std::initializer_list<T> values) { return *(values.begin() + Int(int(values.size()))); }
+
+    // Lengths are [value, unit] and edges [edge, value, unit]; unit 2 is percent, 1 points.
+    static void PercentsAsPoints(json& d)
+    {
+        for (auto& [key, v] : d.items()) {
+            if (key == "children") {
+                for (json& c : v)
+                    PercentsAsPoints(c);
+            } else if (v.is_array() && v.size() == 2 && v[1] == 2) {
+                v[1] = 1;
+            } else if (v.is_array() && v.size() > 0 && v[0].is_array()) {
+                for (json& e : v)
+                    if (e.size() == 3 && e[2] == 2)
+                        e[2] = 1;
+            }
+        }
+    }
 
     json Container(int depth, json d = json::object())
     {
@@ -249,6 +272,7 @@ private:
     }
 
     std::mt19937 rng_;
+    bool unbounded_ = false;
     bool ltr_ = true;
     bool definiteParent_ = true;
     bool insideAbsolute_ = false;

@@ -172,7 +172,8 @@ inline void Boxes(const Node* n, std::vector<std::array<float, 4>>& out)
 }
 
 // A tree whose boxes (every node, pre-order, as left, top, width, height) were worked out by hand
-// from the CSS rules, laid out in an unbounded space; yogaAgrees where 1.9.3 gives the same.
+// from the CSS rules, laid out in an unbounded space; yogaAgrees where 1.9.3 gives the same
+// (given the bases in points as main sizes, which it always takes).
 struct WorkedTree {
     const char* name;
     nlohmann::json root;
@@ -210,7 +211,7 @@ inline std::vector<WorkedTree> FreezingAndDefinitenessTrees()
         {"a basis in points sizes containers that have no height",
          {{"children", {{{"children", {{{"basis", {53, 1}}}}}}}}},
          {{0, 0, 0, 53}, {0, 0, 0, 53}, {0, 0, 0, 53}},
-         false},
+         true},
         // The inner column is 34 high only through its content, so 25 % of it is not definite.
         {"a percent basis in a column sized by its content is the content size",
          {{"width", {100, 1}},
