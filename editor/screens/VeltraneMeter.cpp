@@ -449,7 +449,9 @@ void Meter::OnResized()
             const auto& freq = m_target->energyBounds[u].freqRange;
             const int x0 = Column(freq[0]);
             const int x1 = Column(std::min(freq[1], highest));
-            const int centre = RoundHalfAway(x0 + 0.5 * (x1 - x0));
+            // The button keeps its place beside the band's name: the lowest band's range starts
+            // far left of the window, where the name, drawn over the visible part, is not.
+            const int centre = NameCentre(u);
             const unsigned w = static_cast<unsigned>(LabelWidth(b));
             const int g = b == kBandCount - 1 ? 2 : 5;
             UI::MouseOverPixmapButton* button = m_soloButtons[u];
@@ -848,14 +850,19 @@ void Meter::DrawDividers(UI::AGGInlineRenderer& renderer, const Dividers& divide
     }
 }
 
-UI::Rect Meter::NameInk(std::size_t band, unsigned labelPosition) const
+int Meter::NameCentre(std::size_t band) const
 {
     const auto [low, high] = m_freqScale.GetRange();
     const bool hasRange = high >= low;
     const auto& bound = m_target->energyBounds[band];
-    const int c = (Column(std::max(bound.freqRange[0], hasRange ? low : 1.0f)) +
-                   Column(std::min(bound.freqRange[1], hasRange ? high : 0.0f))) /
-                  2;
+    return (Column(std::max(bound.freqRange[0], hasRange ? low : 1.0f)) +
+            Column(std::min(bound.freqRange[1], hasRange ? high : 0.0f))) /
+           2;
+}
+
+UI::Rect Meter::NameInk(std::size_t band, unsigned labelPosition) const
+{
+    const int c = NameCentre(band);
     const int w = LabelWidth(static_cast<int>(band));
     const int baseline = labelPosition == 0 ? 13 : labelPosition == 1 ? Height() - 13 : 0;
     // A name's ink lies well within a font size of its advance and twice that above its baseline.
@@ -908,7 +915,7 @@ void Meter::DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& rende
                                   WithAlpha(inside ? m_bandColor : m_bandOutColor, 200));
             }
         }
-        const int c = (xL + xR) / 2;
+        const int c = NameCentre(b);
         const int w = LabelWidth(static_cast<int>(b));
         const float baseline = labelPosition == 0   ? 13.0f
                                : labelPosition == 1 ? static_cast<float>(Height() - 13)

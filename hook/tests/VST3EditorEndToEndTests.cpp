@@ -1057,3 +1057,85 @@ TEST_F(VST3EditorEndToEndDeveloper, TheMeterDotsSitAtTheValuesTheCorePublishes)
 }
 
 } // namespace
+
+// The band meter's header while music plays: the solo button that the pointer over a band shows
+// stands beside that band's name, as far from it as every other band's (the last band's 3 pixels
+// nearer), the lowest band's too.
+TEST_F(VST3EditorEndToEnd, TheBandHeaderShowsEachSoloButtonBesideItsName)
+{
+    StartProcessing();
+    std::atomic<bool> quiet{false};
+    RealTimeFeed feed(m_first.processor, [&, music = RealTimeFeed::PinkNoiseAndTone()](long first, float* left,
+                                                                                      float* right) mutable {
+        music(first, left, right);
+        if (quiet)
+            std::fill(left, left + RealTimeFeed::kFrames, 0.0f), std::fill(right, right + RealTimeFeed::kFrames, 0.0f);
+    });
+    std::uint32_t parent = 0;
+    Vst3::IPlugView* view = Open(parent);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return feed.Blocks() > 200; }));
+    // The header's rows, and the bands between the display's edges and the dividers, which run
+    // through it in the dividers' colour.
+    constexpr int kTop = kDisplayTop + 5, kBottom = kDisplayTop + 21;
+    std::vector<int> edges;
+    EXPECT_TRUE(RunUntil([&] {
+        const std::vector<std::uint32_t> pixels = Pixels(parent, kWidth, kHeight);
+        edges = {kDisplayLeft};
+        for (int x = kDisplayLeft + 2; x < kDisplayRight - 2 && !pixels.empty(); ++x)
+            if (Rgb(pixels[static_cast<std::size_t>((kBottom + 2) * kWidth + x)]).Distance(0x20272E) <= 6 &&
+                x > edges.back() + 2)
+                edges.push_back(x);
+        edges.push_back(kDisplayRight);
+        return edges.size() == 5;
+    }));
+    ASSERT_EQ(edges.size(), 5u) << Screenshot("editor-band-header.png", kWidth, kHeight);
+    // The columns of a band's light pixels in the header, left to right.
+    const auto ink = [&](const std::vector<std::uint32_t>& pixels, int band, int threshold) {
+        std::vector<int> columns;
+        for (int x = edges[static_cast<std::size_t>(band)] + 3; x < edges[static_cast<std::size_t>(band) + 1] - 1; ++x)
+            for (int y = kTop; y <= kBottom; ++y)
+                if (Rgb(pixels[static_cast<std::size_t>(y * kWidth + x)]).r > threshold) {
+                    columns.push_back(x);
+                    break;
+                }
+        return columns;
+    };
+    // With the pointer over band b's name its button shows; over the next band's, b's name stands
+    // alone (a button shown once stays until a move over the meter hides it).
+    std::vector<std::vector<std::uint32_t>> hovered;
+    for (int b = 0; b < 4; ++b) {
+        const int x = (edges[static_cast<std::size_t>(b)] + edges[static_cast<std::size_t>(b) + 1]) / 2;
+        ASSERT_TRUE(Step(At(x, kTop + 8)));
+        std::vector<std::uint32_t> pixels;
+        EXPECT_TRUE(RunUntil([&] {
+            pixels = Pixels(parent, kWidth, kHeight);
+            return !pixels.empty() && ink(pixels, b, 0x40).size() > ink(pixels, (b + 1) % 4, 0x40).size() / 4;
+        }));
+        hovered.push_back(std::move(pixels));
+    }
+    const std::string shot = Screenshot("editor-band-header-high.png", kWidth, kHeight);
+    std::printf("The band header, the pointer over the highest band: %s\n", shot.c_str());
+    std::vector<int> gaps;
+    for (int b = 0; b < 4; ++b) {
+        const std::vector<int> name = ink(hovered[static_cast<std::size_t>((b + 1) % 4)], b, 0x40);
+        ASSERT_FALSE(name.empty()) << "no name in band " << b << ": " << shot;
+        // The button's pixels: those left of the name that the pointer over the band lit.
+        int right = -1, left = -1;
+        for (const int x : ink(hovered[static_cast<std::size_t>(b)], b, 0x40))
+            if (x < name.front()) {
+                left = left < 0 ? x : left;
+                right = x;
+            }
+        ASSERT_GE(right, 0) << "no solo button left of band " << b << "'s name: " << shot;
+        // The headphones' ink, within their 13 pixels.
+        EXPECT_TRUE(right - left + 1 >= 6 && right - left + 1 <= 13) << b << ": " << right - left + 1;
+        gaps.push_back(name.front() - right - 1);
+    }
+    for (int b = 1; b < 3; ++b)
+        EXPECT_NEAR(gaps[static_cast<std::size_t>(b)], gaps[0], 1) << "band " << b << " against the lowest: " << shot;
+    EXPECT_NEAR(gaps[3], gaps[0] - 3, 1) << shot;
+    EXPECT_LT(gaps[0], 12) << shot;
+
+    Close(view);
+}
