@@ -510,8 +510,8 @@ void Meter::TakeStreamData(DSP::MultichannelBufferView<const float> view)
     m_averager->Process(raw, m_nextAverage);
     const float peak = n == 0 ? 0.0f : *std::max_element(m_nextAverage.begin(), m_nextAverage.end());
     const bool silent = !(peak > kSilencePeak);
-    // Silence leaves what the last block with a signal was derived into (the bands' levels colour
-    // the labels, its points stay), so that block is derived before its average is replaced.
+    // Silence leaves what the last block with a signal was derived into (the bands' levels and
+    // its points stay), so that block is derived before its average is replaced.
     if (silent)
         RefreshMeasuredPoints();
     std::swap(m_spectrum, m_nextAverage);
@@ -850,6 +850,14 @@ void Meter::DrawDividers(UI::AGGInlineRenderer& renderer, const Dividers& divide
     }
 }
 
+bool Meter::NameLit(std::size_t band) const
+{
+    // A name is lit while the band's level lies in its range; without a signal the meter shows
+    // no level, so no name claims one.
+    const auto [rangeMin, rangeMax] = m_bandRanges[band];
+    return !m_noSignal && rangeMin <= m_bandEnergies[band] && m_bandEnergies[band] <= rangeMax;
+}
+
 int Meter::NameCentre(std::size_t band) const
 {
     const auto [low, high] = m_freqScale.GetRange();
@@ -931,7 +939,7 @@ void Meter::DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& rende
         if (names && c >= 0 && c <= Width() && touched()) {
             if (!text)
                 text.emplace(context);
-            text->strokeColor = ToGlass(inside ? active : normal);
+            text->strokeColor = ToGlass(NameLit(b) ? active : normal);
             text->DrawText(Glass::Typefaces::kMeterFont, kBandNames[b],
                            {static_cast<float>(c - w / 2), baseline}, 0);
         }
@@ -1152,10 +1160,8 @@ Meter::FrameKey Meter::CurrentFrameKey(const UI::DrawContext& context) const
     key.divider = divider.valid ? FromGlassTruncated(divider.value) : 0u;
     key.labelPosition = GetValue<unsigned int>(String("Label Position")).ValueOr(2u);
     const std::size_t bands = std::min(m_bandEnergies.size(), static_cast<std::size_t>(BandCount()));
-    for (std::size_t b = 0; b < bands; ++b) {
-        const auto [rangeMin, rangeMax] = m_bandRanges[b];
-        key.inside[b] = rangeMin <= m_bandEnergies[b] && m_bandEnergies[b] <= rangeMax;
-    }
+    for (std::size_t b = 0; b < bands; ++b)
+        key.inside[b] = NameLit(b);
     key.frequencies = m_freqScale.GetRange();
     key.levels = {Py(0.0f), Py(-60.0f)};
     key.x1k = Px(1000.0f);

@@ -1058,10 +1058,11 @@ TEST_F(VST3EditorEndToEndDeveloper, TheMeterDotsSitAtTheValuesTheCorePublishes)
 
 } // namespace
 
-// The band meter's header while music plays: the solo button that the pointer over a band shows
-// stands beside that band's name, as far from it as every other band's (the last band's 3 pixels
-// nearer), the lowest band's too.
-TEST_F(VST3EditorEndToEnd, TheBandHeaderShowsEachSoloButtonBesideItsName)
+// The band meter's header while music plays and after it stops: the solo button that the pointer
+// over a band shows stands beside that band's name, as far from it as every other band's (the
+// last band's 3 pixels nearer), the lowest band's too; and once the music has stopped and its
+// curve is gone, no name is lit, since the meter shows no level any more.
+TEST_F(VST3EditorEndToEnd, TheBandHeaderShowsEachSoloButtonBesideItsNameAndNoLitNameWithoutMusic)
 {
     StartProcessing();
     std::atomic<bool> quiet{false};
@@ -1137,5 +1138,27 @@ TEST_F(VST3EditorEndToEnd, TheBandHeaderShowsEachSoloButtonBesideItsName)
     EXPECT_NEAR(gaps[3], gaps[0] - 3, 1) << shot;
     EXPECT_LT(gaps[0], 12) << shot;
 
+    // Lit names are white; unlit ones the labels' grey, 0x566068.
+    const auto litNames = [&](const std::vector<std::uint32_t>& pixels) {
+        int lit = 0;
+        for (int b = 0; b < 4; ++b)
+            lit += !ink(pixels, b, 0xB0).empty();
+        return lit;
+    };
+    ASSERT_TRUE(Step(At(kDisplayLeft + 5, kDisplayBottom - 5)));
+    EXPECT_TRUE(RunUntil([&] { return litNames(Pixels(parent, kWidth, kHeight)) > 0; }))
+        << "no name lit while music plays: " << Screenshot("editor-band-names-music.png", kWidth, kHeight);
+    quiet = true;
+    // The meter's average reaches silence within its window of 10 s; then its curve goes.
+    EXPECT_TRUE(RunUntil([&] {
+        const auto [above, below] = AudioCurveAboveAndBelowZero(Pixels(parent, kWidth, kHeight));
+        return above + below == 0;
+    }, 60)) << "the curve stays after the music: " << Screenshot("editor-band-names-quiet.png", kWidth, kHeight);
+    // Every later frame has the same: two more seconds of silence.
+    const long blocks = feed.Blocks();
+    ASSERT_TRUE(RunUntil([&] { return feed.Blocks() > blocks + 190; }));
+    const std::vector<std::uint32_t> quietPixels = Pixels(parent, kWidth, kHeight);
+    EXPECT_EQ(litNames(quietPixels), 0) << Screenshot("editor-band-names-quiet.png", kWidth, kHeight);
+    std::printf("The band header without music: %s\n", Screenshot("editor-band-names-quiet.png", kWidth, kHeight).c_str());
     Close(view);
 }
