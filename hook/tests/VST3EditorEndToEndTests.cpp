@@ -1162,3 +1162,38 @@ TEST_F(VST3EditorEndToEnd, TheBandHeaderShowsEachSoloButtonBesideItsNameAndNoLit
     std::printf("The band header without music: %s\n", Screenshot("editor-band-names-quiet.png", kWidth, kHeight).c_str());
     Close(view);
 }
+
+// "?" on a desktop where no browser opens: the desktop's opener (first on the PATH) ends with a
+// failure, and the editor says so over the spectrum, where it says why a capture failed.
+TEST_F(VST3EditorEndToEnd, HelpThatNoBrowserOpensIsSaidInTheEditor)
+{
+    const std::string bin = m_folder.Join("bin");
+    std::filesystem::create_directories(bin);
+    const std::string opener = bin + "/xdg-open";
+    std::FILE* script = std::fopen(opener.c_str(), "w");
+    ASSERT_NE(script, nullptr);
+    // As the desktop's opener without a browser: "no method available", exit status 3.
+    std::fputs("#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n", script);
+    std::fclose(script);
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    const XqTest::EnvScope searched("PATH", bin + ":" + (path ? path : "/usr/bin:/bin"));
+    StartProcessing();
+    RealTimeFeed feed(m_first.processor);
+    std::uint32_t parent = 0;
+    Vst3::IPlugView* view = Open(parent);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Step(At(kWidth + 10, kHeight + 10)));
+    // The error view's box in the middle of the spectrum: 500 x 300, its text light on dark.
+    const int left = (kDisplayLeft + kDisplayRight) / 2 - 250, top = (kDisplayTop + kDisplayBottom) / 2 - 150;
+    const auto lightText = [&] {
+        const std::vector<bool> mask = TextMask(Pixels(parent, kWidth, kHeight), left + 20, top + 20, 460, 260, 0xC0);
+        return std::count(mask.begin(), mask.end(), true);
+    };
+    const auto before = lightText();
+    EXPECT_TRUE(Click(kOptionsX + 30, kHeaderY));
+    EXPECT_TRUE(RunUntil([&] { return lightText() > before + 200; }))
+        << "nothing said: " << Screenshot("editor-help-failed.png", kWidth, kHeight);
+    std::printf("Help without a browser: %s\n", Screenshot("editor-help-failed.png", kWidth, kHeight).c_str());
+    Close(view);
+}
