@@ -1080,17 +1080,6 @@ TEST_F(VST3EditorEndToEnd, TheBandHeaderShowsEachSoloButtonBesideItsNameAndNoLit
     // through it in the dividers' colour.
     constexpr int kTop = kDisplayTop + 5, kBottom = kDisplayTop + 21;
     std::vector<int> edges;
-    EXPECT_TRUE(RunUntil([&] {
-        const std::vector<std::uint32_t> pixels = Pixels(parent, kWidth, kHeight);
-        edges = {kDisplayLeft};
-        for (int x = kDisplayLeft + 2; x < kDisplayRight - 2 && !pixels.empty(); ++x)
-            if (Rgb(pixels[static_cast<std::size_t>((kBottom + 2) * kWidth + x)]).Distance(0x20272E) <= 6 &&
-                x > edges.back() + 2)
-                edges.push_back(x);
-        edges.push_back(kDisplayRight);
-        return edges.size() == 5;
-    }));
-    ASSERT_EQ(edges.size(), 5u) << Screenshot("editor-band-header.png", kWidth, kHeight);
     // The columns of a band's light pixels in the header, left to right.
     const auto ink = [&](const std::vector<std::uint32_t>& pixels, int band, int threshold) {
         std::vector<int> columns;
@@ -1102,8 +1091,24 @@ TEST_F(VST3EditorEndToEnd, TheBandHeaderShowsEachSoloButtonBesideItsNameAndNoLit
                 }
         return columns;
     };
-    // With the pointer over band b's name its button shows; over the next band's, b's name stands
-    // alone (a button shown once stays until a move over the meter hides it).
+    // Before the pointer has been over the meter no button shows: where each name starts.
+    std::vector<int> names;
+    EXPECT_TRUE(RunUntil([&] {
+        const std::vector<std::uint32_t> pixels = Pixels(parent, kWidth, kHeight);
+        edges = {kDisplayLeft};
+        for (int x = kDisplayLeft + 2; x < kDisplayRight - 2 && !pixels.empty(); ++x)
+            if (Rgb(pixels[static_cast<std::size_t>((kBottom + 2) * kWidth + x)]).Distance(0x20272E) <= 6 &&
+                x > edges.back() + 2)
+                edges.push_back(x);
+        edges.push_back(kDisplayRight);
+        names.clear();
+        for (int b = 0; edges.size() == 5 && b < 4; ++b)
+            if (const std::vector<int> name = ink(pixels, b, 0x40); !name.empty())
+                names.push_back(name.front());
+        return names.size() == 4;
+    }));
+    ASSERT_EQ(names.size(), 4u) << Screenshot("editor-band-header.png", kWidth, kHeight);
+    // With the pointer over band b's name its button shows left of the name.
     std::vector<std::vector<std::uint32_t>> hovered;
     for (int b = 0; b < 4; ++b) {
         const int x = (edges[static_cast<std::size_t>(b)] + edges[static_cast<std::size_t>(b) + 1]) / 2;
@@ -1111,27 +1116,27 @@ TEST_F(VST3EditorEndToEnd, TheBandHeaderShowsEachSoloButtonBesideItsNameAndNoLit
         std::vector<std::uint32_t> pixels;
         EXPECT_TRUE(RunUntil([&] {
             pixels = Pixels(parent, kWidth, kHeight);
-            return !pixels.empty() && ink(pixels, b, 0x40).size() > ink(pixels, (b + 1) % 4, 0x40).size() / 4;
-        }));
+            const std::vector<int> lit = pixels.empty() ? std::vector<int>{} : ink(pixels, b, 0x40);
+            return !lit.empty() && lit.front() < names[static_cast<std::size_t>(b)];
+        })) << "no solo button left of band " << b << "'s name: " << Screenshot("editor-band-header.png", kWidth, kHeight);
         hovered.push_back(std::move(pixels));
     }
     const std::string shot = Screenshot("editor-band-header-high.png", kWidth, kHeight);
     std::printf("The band header, the pointer over the highest band: %s\n", shot.c_str());
     std::vector<int> gaps;
     for (int b = 0; b < 4; ++b) {
-        const std::vector<int> name = ink(hovered[static_cast<std::size_t>((b + 1) % 4)], b, 0x40);
-        ASSERT_FALSE(name.empty()) << "no name in band " << b << ": " << shot;
-        // The button's pixels: those left of the name that the pointer over the band lit.
+        // The button's pixels: those left of the name.
+        const int name = names[static_cast<std::size_t>(b)];
         int right = -1, left = -1;
         for (const int x : ink(hovered[static_cast<std::size_t>(b)], b, 0x40))
-            if (x < name.front()) {
+            if (x < name) {
                 left = left < 0 ? x : left;
                 right = x;
             }
         ASSERT_GE(right, 0) << "no solo button left of band " << b << "'s name: " << shot;
         // The headphones' ink, within their 13 pixels.
         EXPECT_TRUE(right - left + 1 >= 6 && right - left + 1 <= 13) << b << ": " << right - left + 1;
-        gaps.push_back(name.front() - right - 1);
+        gaps.push_back(name - right - 1);
     }
     for (int b = 1; b < 3; ++b)
         EXPECT_NEAR(gaps[static_cast<std::size_t>(b)], gaps[0], 1) << "band " << b << " against the lowest: " << shot;
