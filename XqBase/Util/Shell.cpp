@@ -38,24 +38,32 @@ bool HasAnyScheme(const std::string& text)
     return true;
 }
 
-bool Open(const std::string& target)
+bool Open(const std::string& target, std::function<void(bool)> ended)
 {
     // A leading '-' would read as an option of the opener.
     if (target.empty() || target.front() == '-')
         return false;
-    return XqPlatform::LaunchDetached(XqPlatform::OpenCommand(), {target});
+    if (!ended)
+        return XqPlatform::LaunchDetached(XqPlatform::OpenCommand(), {target});
+    return XqPlatform::LaunchDetached(XqPlatform::OpenCommand(), {target},
+                                      [ended = std::move(ended)](int status) { ended(status == 0); });
 }
 
 } // namespace
 
 bool OpenURLOrFile(const String& target)
 {
+    return OpenURLOrFile(target, {});
+}
+
+bool OpenURLOrFile(const String& target, std::function<void(bool opened)> ended)
+{
     const std::string& text = target.StdString();
     if (text.find('\0') != std::string::npos || text.find_first_of("\r\n") != std::string::npos)
         return false;
     if (HasScheme(text, "http") || HasScheme(text, "https") || HasScheme(text, "mailto") ||
         HasScheme(text, "file"))
-        return Open(text);
+        return Open(text, std::move(ended));
     if (HasAnyScheme(text))
         return false; // other schemes could start arbitrary handlers
     // A plain path: only an absolute path, and only of something that exists.
@@ -64,7 +72,7 @@ bool OpenURLOrFile(const String& target)
     FilePath path(target);
     if (!File::Exists(path))
         return false;
-    return Open(path.ToNativeString().StdString());
+    return Open(path.ToNativeString().StdString(), std::move(ended));
 }
 
 bool IsWebAddress(const String& address)
@@ -89,7 +97,7 @@ void RevealInFileBrowser(const String& path)
     } else {
         return; // nothing to show
     }
-    Open(target);
+    Open(target, {});
 }
 
 } // namespace Util

@@ -4,6 +4,7 @@
 #include "XqBase/Util/Shell.h"
 #include "XqBase/common/ConfigFileImpl.h"
 #include "canvas/core/Canvas.h"
+#include "canvas/core/SimpleTimer.h"
 #include "canvas/native/HostWindow.h"
 #include "canvas/native/PlatformSupport.h"
 #include "controller/EnumParam.h"
@@ -45,8 +46,24 @@ template <class T> T* lookUp(Canvas* canvas, const String& path)
 
 HeaderBar::HeaderBar(Inputs inputs) : m_inputs(std::move(inputs))
 {
-    if (!m_inputs.openAddress)
-        m_inputs.openAddress = [](const String& address) { return Util::OpenURLOrFile(address); };
+    if (m_inputs.openAddress)
+        return;
+    // The token of the canvas the header is drawn in: what a posted task runs under.
+    std::shared_ptr<CanvasUICodeToken> token = m_inputs.canvas ? m_inputs.canvas->GetUICodeToken() : nullptr;
+    m_inputs.openAddress = [self = std::weak_ptr<const HeaderBar*>(m_self), ui = m_uiThread,
+                            token = std::weak_ptr<CanvasUICodeToken>(token)](const String& address) {
+        return Util::OpenURLOrFile(address, [self, ui, token, address](bool opened) {
+            TimerTickSource* source = opened ? nullptr : GetTimerTickSource();
+            if (source)
+                (void)source->Post(ui, [self, token, address] {
+                    const std::optional<CanvasUICodeTokenSentry> entered = CanvasUICodeTokenSentry::TryEnter(token.lock());
+                    if (!entered)
+                        return;
+                    if (const std::shared_ptr<const HeaderBar*> header = self.lock())
+                        (*header)->helpFailed(address);
+                });
+        });
+    };
 }
 
 HeaderBar::~HeaderBar() = default;
@@ -74,7 +91,18 @@ bool HeaderBar::OpenHelp() const
         std::fprintf(stderr, "Help: \"%s\" is not a web address\n", address.StdString().c_str());
         return false;
     }
-    return m_inputs.openAddress(address);
+    if (m_inputs.openAddress(address))
+        return true;
+    helpFailed(address);
+    return false;
+}
+
+void HeaderBar::helpFailed(const String& address) const
+{
+    std::fprintf(stderr, "Help: no web browser could open \"%s\"\n", address.StdString().c_str());
+    if (m_inputs.showFailure)
+        m_inputs.showFailure(String("Help could not be opened"),
+                             {String("No web browser could open"), address, String("Open it in a browser of your choice.")});
 }
 
 void HeaderBar::bindControls(Glass::View& loaded)

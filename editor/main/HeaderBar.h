@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace Context {
 class PlumblineContextBase;
@@ -58,6 +60,10 @@ public:
         std::function<Veltrane::Meter*()> bandMeter;
         // Opens the help page (Util::OpenURLOrFile unless a test records it).
         AddressOpener openAddress;
+        // Says in the window that the help page could not be opened: a short title, then what
+        // happened, line by line.
+        std::function<void(const XqCore::Private::String& title, const std::vector<XqCore::Private::String>& detail)>
+            showFailure;
     };
 
     static constexpr const char* kHelpAddressKey = "HelpPageURL";
@@ -80,12 +86,15 @@ public:
 
     // The help page's address from the settings; opened only when it is an http or https address.
     XqCore::Private::String GetHelpAddress() const;
+    // False, and the failure said, when no opener could start; an opener that ends without
+    // opening the page (no browser) is said when it has ended.
     bool OpenHelp() const;
 
 private:
     void bindControls(Glass::View& header);
     void makeOptionsDialog();
     void bindOptionsToggle(Glass::View& header);
+    void helpFailed(const XqCore::Private::String& address) const;
 
     Inputs m_inputs;
     std::shared_ptr<Glass::LayoutContainer> m_header;
@@ -94,6 +103,10 @@ private:
     std::unique_ptr<Native::HostWindow> m_optionsHost;
     std::unique_ptr<Dialog::OptionsDialog> m_optionsDialog;
     std::unique_ptr<Controller::BoolParamMemory> m_optionsShown;
+    // Held by the header alone: an opener's end, told on another thread, reaches the header on
+    // the UI thread only while it lives.
+    std::shared_ptr<const HeaderBar*> m_self = std::make_shared<const HeaderBar*>(this);
+    std::thread::id m_uiThread = std::this_thread::get_id();
     // Last, so the connections end before what they reach.
     Trackable m_tracker;
 };

@@ -75,7 +75,7 @@ SharedMainWindow::SharedMainWindow(MVTag tag, const Rect& frame) : Glass::Layout
 SharedMainWindow::~SharedMainWindow()
 {
     // In reverse order of building; the connections end with the Trackable base after them.
-    errorDetailLabel.reset();
+    errorDetailLabels.clear();
     errorTitleLabel.reset();
     errorOverlay.reset();
     updateCheck.reset();
@@ -198,7 +198,8 @@ void SharedMainWindow::initHeader(XqCore::Private::ConfigFileImpl* settings, con
         .versionText = versionText,
         .showTargetMenu = showTargetMenu,
         .makeTargetButton = [this] { return targetMenu->MakeHeaderButton(); },
-        .bandMeter = [this] { return spectrumView ? spectrumView->GetHostedWindow().GetMeter() : nullptr; }});
+        .bandMeter = [this] { return spectrumView ? spectrumView->GetHostedWindow().GetMeter() : nullptr; },
+        .showFailure = [this](const String& title, const std::vector<String>& detail) { showError(title, detail); }});
     header->Build(*headerAndBodyContainer);
 }
 
@@ -377,13 +378,24 @@ void SharedMainWindow::bindErrorViewControls(Glass::View& errorView)
         return view ? std::static_pointer_cast<Glass::Label>(view->shared_from_this()) : nullptr;
     };
     errorTitleLabel = shared(Glass::FindDescendantWithIdentifier<Glass::Label>(root, "Error Title"));
-    errorDetailLabel = shared(Glass::FindDescendantWithIdentifier<Glass::Label>(root, "Error Detail"));
+    errorDetailLabels.clear();
+    referenceErrorDetail.clear();
+    const std::function<void(const std::shared_ptr<Glass::View>&)> collect = [&](const std::shared_ptr<Glass::View>& view) {
+        if (auto label = std::dynamic_pointer_cast<Glass::Label>(view); label && view->GetIdentifier() == "Error Detail") {
+            referenceErrorDetail.push_back(label->GetPropertyValue<Glass::LabelProperties::LabelText>());
+            errorDetailLabels.push_back(std::move(label));
+        }
+        for (const std::shared_ptr<Glass::View>& child : view->GetChildren())
+            collect(child);
+    };
+    collect(root);
     if (auto* ok = Glass::FindDescendantWithIdentifier<Glass::Button>(root, "OK Button")) {
         // The instance remembers the dismissed message, so an editor opened later does not show
         // it again.
         auto dismiss = [hide = MakeErrorDismissFunction(errorOverlay), this] {
             hide();
-            if (Controller::ReferenceController* references = referenceController())
+            Controller::ReferenceController* references = referenceController();
+            if (references && errorFromReferences)
                 references->DismissStatusMessage();
         };
         Glass::SetProperty<Glass::ButtonProperties::Interaction>(
@@ -401,9 +413,21 @@ void SharedMainWindow::updateErrorView()
     const std::optional<String> message = references->GetStatusMessage();
     if (!message || *message == String(kProgressMessage) || references->IsStatusMessageDismissed())
         return;
+    showError(*message, std::nullopt);
+}
+
+void SharedMainWindow::showError(const String& title, const std::optional<std::vector<String>>& detail)
+{
+    if (!errorOverlay)
+        return;
+    errorFromReferences = !detail;
     errorOverlay->GetHostedWindow().Show();
     if (errorTitleLabel)
-        Glass::SetProperty<Glass::LabelProperties::LabelText>(*errorTitleLabel, message->StdString());
+        Glass::SetProperty<Glass::LabelProperties::LabelText>(*errorTitleLabel, title.StdString());
+    for (std::size_t i = 0; i < errorDetailLabels.size(); ++i) {
+        const std::string line = !detail ? referenceErrorDetail[i] : i < detail->size() ? (*detail)[i].StdString() : "";
+        Glass::SetProperty<Glass::LabelProperties::LabelText>(*errorDetailLabels[i], line);
+    }
 }
 
 Controller::ReferenceController* SharedMainWindow::referenceController() const

@@ -87,7 +87,8 @@ public:
     const std::shared_ptr<Glass::View>& GetFooterView() const { return footerView; }
     const std::shared_ptr<Vuzizi::View<OverlayWindow>>& GetErrorOverlay() const { return errorOverlay; }
     const std::shared_ptr<Glass::Label>& GetErrorTitleLabel() const { return errorTitleLabel; }
-    const std::shared_ptr<Glass::Label>& GetErrorDetailLabel() const { return errorDetailLabel; }
+    // The error view's lines below its title, top to bottom.
+    const std::vector<std::shared_ptr<Glass::Label>>& GetErrorDetailLabels() const { return errorDetailLabels; }
     MarigalToolTip* GetToolTip() const { return toolTip.get(); }
     Controller::BoolParam* GetShowTargetMenu() const { return showTargetMenu; }
     Controller::BoolParam* GetShowAssistant() const { return showAssistant; }
@@ -108,6 +109,10 @@ private:
 
     void bindErrorViewControls(Glass::View& errorView);
     void updateErrorView();
+    // The error view over the spectrum with `title`; `detail`, one text per line, in place of the
+    // layout's lines on the files the references accept, which the reference controller's
+    // messages keep (OK then dismisses the message there too).
+    void showError(const String& title, const std::optional<std::vector<String>>& detail);
     TrayVisibility trays() const;
     Size currentSize() const;
     Controller::ReferenceController* referenceController() const;
@@ -127,7 +132,9 @@ private:
     std::shared_ptr<Glass::View> chatTrayContainer;
     std::shared_ptr<Vuzizi::View<OverlayWindow>> errorOverlay;
     std::shared_ptr<Glass::Label> errorTitleLabel;
-    std::shared_ptr<Glass::Label> errorDetailLabel;
+    bool errorFromReferences = false;
+    std::vector<std::string> referenceErrorDetail;
+    std::vector<std::shared_ptr<Glass::Label>> errorDetailLabels;
     std::optional<Trackable> currentTargetReaction;
     // Their connections end with them, before the views they reach.
     std::unique_ptr<TargetMenuTray> targetMenu;

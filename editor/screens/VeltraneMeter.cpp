@@ -449,7 +449,9 @@ void Meter::OnResized()
             const auto& freq = m_target->energyBounds[u].freqRange;
             const int x0 = Column(freq[0]);
             const int x1 = Column(std::min(freq[1], highest));
-            const int centre = RoundHalfAway(x0 + 0.5 * (x1 - x0));
+            // The button keeps its place beside the band's name: the lowest band's range starts
+            // far left of the window, where the name, drawn over the visible part, is not.
+            const int centre = NameCentre(u);
             const unsigned w = static_cast<unsigned>(LabelWidth(b));
             const int g = b == kBandCount - 1 ? 2 : 5;
             UI::MouseOverPixmapButton* button = m_soloButtons[u];
@@ -508,8 +510,8 @@ void Meter::TakeStreamData(DSP::MultichannelBufferView<const float> view)
     m_averager->Process(raw, m_nextAverage);
     const float peak = n == 0 ? 0.0f : *std::max_element(m_nextAverage.begin(), m_nextAverage.end());
     const bool silent = !(peak > kSilencePeak);
-    // Silence leaves what the last block with a signal was derived into (the bands' levels colour
-    // the labels, its points stay), so that block is derived before its average is replaced.
+    // Silence leaves what the last block with a signal was derived into (the bands' levels and
+    // its points stay), so that block is derived before its average is replaced.
     if (silent)
         RefreshMeasuredPoints();
     std::swap(m_spectrum, m_nextAverage);
@@ -848,14 +850,27 @@ void Meter::DrawDividers(UI::AGGInlineRenderer& renderer, const Dividers& divide
     }
 }
 
-UI::Rect Meter::NameInk(std::size_t band, unsigned labelPosition) const
+bool Meter::NameLit(std::size_t band) const
+{
+    // A name is lit while the band's level lies in its range; without a signal the meter shows
+    // no level, so no name claims one.
+    const auto [rangeMin, rangeMax] = m_bandRanges[band];
+    return !m_noSignal && rangeMin <= m_bandEnergies[band] && m_bandEnergies[band] <= rangeMax;
+}
+
+int Meter::NameCentre(std::size_t band) const
 {
     const auto [low, high] = m_freqScale.GetRange();
     const bool hasRange = high >= low;
     const auto& bound = m_target->energyBounds[band];
-    const int c = (Column(std::max(bound.freqRange[0], hasRange ? low : 1.0f)) +
-                   Column(std::min(bound.freqRange[1], hasRange ? high : 0.0f))) /
-                  2;
+    return (Column(std::max(bound.freqRange[0], hasRange ? low : 1.0f)) +
+            Column(std::min(bound.freqRange[1], hasRange ? high : 0.0f))) /
+           2;
+}
+
+UI::Rect Meter::NameInk(std::size_t band, unsigned labelPosition) const
+{
+    const int c = NameCentre(band);
     const int w = LabelWidth(static_cast<int>(band));
     const int baseline = labelPosition == 0 ? 13 : labelPosition == 1 ? Height() - 13 : 0;
     // A name's ink lies well within a font size of its advance and twice that above its baseline.
@@ -908,7 +923,7 @@ void Meter::DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& rende
                                   WithAlpha(inside ? m_bandColor : m_bandOutColor, 200));
             }
         }
-        const int c = (xL + xR) / 2;
+        const int c = NameCentre(b);
         const int w = LabelWidth(static_cast<int>(b));
         const float baseline = labelPosition == 0   ? 13.0f
                                : labelPosition == 1 ? static_cast<float>(Height() - 13)
@@ -924,7 +939,7 @@ void Meter::DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& rende
         if (names && c >= 0 && c <= Width() && touched()) {
             if (!text)
                 text.emplace(context);
-            text->strokeColor = ToGlass(inside ? active : normal);
+            text->strokeColor = ToGlass(NameLit(b) ? active : normal);
             text->DrawText(Glass::Typefaces::kMeterFont, kBandNames[b],
                            {static_cast<float>(c - w / 2), baseline}, 0);
         }
@@ -1145,10 +1160,8 @@ Meter::FrameKey Meter::CurrentFrameKey(const UI::DrawContext& context) const
     key.divider = divider.valid ? FromGlassTruncated(divider.value) : 0u;
     key.labelPosition = GetValue<unsigned int>(String("Label Position")).ValueOr(2u);
     const std::size_t bands = std::min(m_bandEnergies.size(), static_cast<std::size_t>(BandCount()));
-    for (std::size_t b = 0; b < bands; ++b) {
-        const auto [rangeMin, rangeMax] = m_bandRanges[b];
-        key.inside[b] = rangeMin <= m_bandEnergies[b] && m_bandEnergies[b] <= rangeMax;
-    }
+    for (std::size_t b = 0; b < bands; ++b)
+        key.inside[b] = NameLit(b);
     key.frequencies = m_freqScale.GetRange();
     key.levels = {Py(0.0f), Py(-60.0f)};
     key.x1k = Px(1000.0f);

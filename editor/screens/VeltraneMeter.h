@@ -175,6 +175,9 @@ private:
     void DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& renderer, bool names,
                        const std::vector<UI::Rect>* areas = nullptr);
     // Where band `band`'s name may put ink (logical pixels, not cut to the meter).
+    bool NameLit(std::size_t band) const;
+    // The column a band's name is centred on: the middle of the band's visible part.
+    int NameCentre(std::size_t band) const;
     UI::Rect NameInk(std::size_t band, unsigned labelPosition) const;
     void DrawMeasuredLayer(UI::AGGInlineRenderer& renderer);
     // Everything a frame's picture is drawn from besides the measured curve's points.

@@ -1057,3 +1057,148 @@ TEST_F(VST3EditorEndToEndDeveloper, TheMeterDotsSitAtTheValuesTheCorePublishes)
 }
 
 } // namespace
+
+// The band meter's header while music plays and after it stops: the solo button that the pointer
+// over a band shows stands beside that band's name, as far from it as every other band's (the
+// last band's 3 pixels nearer), the lowest band's too; and once the music has stopped and its
+// curve is gone, no name is lit, since the meter shows no level any more.
+TEST_F(VST3EditorEndToEnd, TheBandHeaderShowsEachSoloButtonBesideItsNameAndNoLitNameWithoutMusic)
+{
+    StartProcessing();
+    std::atomic<bool> quiet{false};
+    RealTimeFeed feed(m_first.processor, [&, music = RealTimeFeed::PinkNoiseAndTone()](long first, float* left,
+                                                                                      float* right) mutable {
+        music(first, left, right);
+        if (quiet)
+            std::fill(left, left + RealTimeFeed::kFrames, 0.0f), std::fill(right, right + RealTimeFeed::kFrames, 0.0f);
+    });
+    std::uint32_t parent = 0;
+    Vst3::IPlugView* view = Open(parent);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return feed.Blocks() > 200; }));
+    // The header's rows, and the bands between the display's edges and the dividers, which run
+    // through it in the dividers' colour.
+    constexpr int kTop = kDisplayTop + 5, kBottom = kDisplayTop + 21;
+    std::vector<int> edges;
+    // The columns of a band's light pixels in the header, left to right.
+    const auto ink = [&](const std::vector<std::uint32_t>& pixels, int band, int threshold) {
+        std::vector<int> columns;
+        for (int x = edges[static_cast<std::size_t>(band)] + 3; x < edges[static_cast<std::size_t>(band) + 1] - 1; ++x)
+            for (int y = kTop; y <= kBottom; ++y)
+                if (Rgb(pixels[static_cast<std::size_t>(y * kWidth + x)]).r > threshold) {
+                    columns.push_back(x);
+                    break;
+                }
+        return columns;
+    };
+    // Before the pointer has been over the meter no button shows: where each name starts.
+    std::vector<int> names;
+    EXPECT_TRUE(RunUntil([&] {
+        const std::vector<std::uint32_t> pixels = Pixels(parent, kWidth, kHeight);
+        edges = {kDisplayLeft};
+        for (int x = kDisplayLeft + 2; x < kDisplayRight - 2 && !pixels.empty(); ++x)
+            if (Rgb(pixels[static_cast<std::size_t>((kBottom + 2) * kWidth + x)]).Distance(0x20272E) <= 6 &&
+                x > edges.back() + 2)
+                edges.push_back(x);
+        edges.push_back(kDisplayRight);
+        names.clear();
+        for (int b = 0; edges.size() == 5 && b < 4; ++b)
+            if (const std::vector<int> name = ink(pixels, b, 0x40); !name.empty())
+                names.push_back(name.front());
+        return names.size() == 4;
+    }));
+    ASSERT_EQ(names.size(), 4u) << Screenshot("editor-band-header.png", kWidth, kHeight);
+    // With the pointer over band b's name its button shows left of the name.
+    std::vector<std::vector<std::uint32_t>> hovered;
+    for (int b = 0; b < 4; ++b) {
+        const int x = (edges[static_cast<std::size_t>(b)] + edges[static_cast<std::size_t>(b) + 1]) / 2;
+        ASSERT_TRUE(Step(At(x, kTop + 8)));
+        std::vector<std::uint32_t> pixels;
+        EXPECT_TRUE(RunUntil([&] {
+            pixels = Pixels(parent, kWidth, kHeight);
+            const std::vector<int> lit = pixels.empty() ? std::vector<int>{} : ink(pixels, b, 0x40);
+            return !lit.empty() && lit.front() < names[static_cast<std::size_t>(b)];
+        })) << "no solo button left of band " << b << "'s name: " << Screenshot("editor-band-header.png", kWidth, kHeight);
+        hovered.push_back(std::move(pixels));
+    }
+    const std::string shot = Screenshot("editor-band-header-high.png", kWidth, kHeight);
+    std::printf("The band header, the pointer over the highest band: %s\n", shot.c_str());
+    std::vector<int> gaps;
+    for (int b = 0; b < 4; ++b) {
+        // The button's pixels: those left of the name.
+        const int name = names[static_cast<std::size_t>(b)];
+        int right = -1, left = -1;
+        for (const int x : ink(hovered[static_cast<std::size_t>(b)], b, 0x40))
+            if (x < name) {
+                left = left < 0 ? x : left;
+                right = x;
+            }
+        ASSERT_GE(right, 0) << "no solo button left of band " << b << "'s name: " << shot;
+        // The headphones' ink, within their 13 pixels.
+        EXPECT_TRUE(right - left + 1 >= 6 && right - left + 1 <= 13) << b << ": " << right - left + 1;
+        gaps.push_back(name - right - 1);
+    }
+    for (int b = 1; b < 3; ++b)
+        EXPECT_NEAR(gaps[static_cast<std::size_t>(b)], gaps[0], 1) << "band " << b << " against the lowest: " << shot;
+    EXPECT_NEAR(gaps[3], gaps[0] - 3, 1) << shot;
+    EXPECT_LT(gaps[0], 12) << shot;
+
+    // Lit names are white; unlit ones the labels' grey, 0x566068.
+    const auto litNames = [&](const std::vector<std::uint32_t>& pixels) {
+        int lit = 0;
+        for (int b = 0; b < 4; ++b)
+            lit += !ink(pixels, b, 0xB0).empty();
+        return lit;
+    };
+    ASSERT_TRUE(Step(At(kDisplayLeft + 5, kDisplayBottom - 5)));
+    EXPECT_TRUE(RunUntil([&] { return litNames(Pixels(parent, kWidth, kHeight)) > 0; }))
+        << "no name lit while music plays: " << Screenshot("editor-band-names-music.png", kWidth, kHeight);
+    quiet = true;
+    // The meter's average reaches silence within its window of 10 s; then its curve goes.
+    EXPECT_TRUE(RunUntil([&] {
+        const auto [above, below] = AudioCurveAboveAndBelowZero(Pixels(parent, kWidth, kHeight));
+        return above + below == 0;
+    }, 60)) << "the curve stays after the music: " << Screenshot("editor-band-names-quiet.png", kWidth, kHeight);
+    // Every later frame has the same: two more seconds of silence.
+    const long blocks = feed.Blocks();
+    ASSERT_TRUE(RunUntil([&] { return feed.Blocks() > blocks + 190; }));
+    const std::vector<std::uint32_t> quietPixels = Pixels(parent, kWidth, kHeight);
+    EXPECT_EQ(litNames(quietPixels), 0) << Screenshot("editor-band-names-quiet.png", kWidth, kHeight);
+    std::printf("The band header without music: %s\n", Screenshot("editor-band-names-quiet.png", kWidth, kHeight).c_str());
+    Close(view);
+}
+
+// "?" on a desktop where no browser opens: the desktop's opener (first on the PATH) ends with a
+// failure, and the editor says so over the spectrum, where it says why a capture failed.
+TEST_F(VST3EditorEndToEnd, HelpThatNoBrowserOpensIsSaidInTheEditor)
+{
+    const std::string bin = m_folder.Join("bin");
+    std::filesystem::create_directories(bin);
+    const std::string opener = bin + "/xdg-open";
+    std::FILE* script = std::fopen(opener.c_str(), "w");
+    ASSERT_NE(script, nullptr);
+    // As the desktop's opener without a browser: "no method available", exit status 3.
+    std::fputs("#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n", script);
+    std::fclose(script);
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    const XqTest::EnvScope searched("PATH", bin + ":" + (path ? path : "/usr/bin:/bin"));
+    StartProcessing();
+    RealTimeFeed feed(m_first.processor);
+    std::uint32_t parent = 0;
+    Vst3::IPlugView* view = Open(parent);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Step(At(kWidth + 10, kHeight + 10)));
+    // The error view's box in the middle of the spectrum: 500 x 300, its text light on dark.
+    const int left = (kDisplayLeft + kDisplayRight) / 2 - 250, top = (kDisplayTop + kDisplayBottom) / 2 - 150;
+    const auto lightText = [&] {
+        const std::vector<bool> mask = TextMask(Pixels(parent, kWidth, kHeight), left + 20, top + 20, 460, 260, 0xC0);
+        return std::count(mask.begin(), mask.end(), true);
+    };
+    const auto before = lightText();
+    EXPECT_TRUE(Click(kOptionsX + 30, kHeaderY));
+    EXPECT_TRUE(RunUntil([&] { return lightText() > before + 200; }))
+        << "nothing said: " << Screenshot("editor-help-failed.png", kWidth, kHeight);
+    std::printf("Help without a browser: %s\n", Screenshot("editor-help-failed.png", kWidth, kHeight).c_str());
+    Close(view);
+}

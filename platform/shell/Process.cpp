@@ -40,6 +40,12 @@ private:
 
 bool LaunchDetached(const std::string& program, const std::vector<std::string>& arguments)
 {
+    return LaunchDetached(program, arguments, {});
+}
+
+bool LaunchDetached(const std::string& program, const std::vector<std::string>& arguments,
+                    std::function<void(int exitCode)> ended)
+{
     if (program.empty())
         return false;
     ArgumentVector args(program, arguments);
@@ -47,9 +53,17 @@ bool LaunchDetached(const std::string& program, const std::vector<std::string>& 
     if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, args.Get(), environ) != 0)
         return false;
     try {
-        std::thread([pid] {
+        std::thread([pid, ended = std::move(ended)] {
             int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            pid_t waited = 0;
+            while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+            }
+            if (!ended || waited != pid)
+                return;
+            try {
+                ended(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+            } catch (...) {
+                // Nothing leaves the reaper thread.
             }
         }).detach();
     } catch (...) {

@@ -12,6 +12,10 @@ namespace XqPlatform {
 // the program: a detached reaper thread collects its exit status so that no zombie stays behind.
 // Any thread; blocks only for the spawn itself; allocates.
 bool LaunchDetached(const std::string& program, const std::vector<std::string>& arguments);
+// The same; `ended` then receives the program's exit status (-1 when it ended by a signal) on the
+// reaper thread once it has ended. Never called when the program could not be started.
+bool LaunchDetached(const std::string& program, const std::vector<std::string>& arguments,
+                    std::function<void(int exitCode)> ended);
 
 // What a program run to its end gave back.
 struct ProgramOutput {

@@ -31,12 +31,17 @@
 #include "targets/PlumblineViewController.h"
 #include "targets/ReferenceError.h"
 #include "tools/corehost/CoreHost.h"
+#include "platform/shell/Process.h"
 #include "tools/testsupport/IsolatedRegistry.h"
+#include "tools/testsupport/TempFolder.h"
 
 #include <boost/core/demangle.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -548,6 +553,64 @@ TEST_F(MainWindowThreadedTest, TheErrorOverlayShowsTheLatestErrorUntilOKAndADism
     EXPECT_FALSE(ErrorShown());
     Fail("snare.wav");
     EXPECT_TRUE(ErrorShown());
+}
+
+// Help with a desktop that has no browser: the opener starts and ends with a failure, as the
+// desktop's opener does, and the window says so in its error view until OK; an opener that opens
+// the page says nothing.
+TEST_F(MainWindowThreadedTest, HelpThatNoBrowserOpensIsSaidInTheWindow)
+{
+    XqTest::TempFolder folder;
+    const std::string ended = folder.Join("ended");
+    Open();
+    auto* help = Glass::FindDescendantWithIdentifier<Glass::Button>(Window().GetRootView(), "Help Button");
+    ASSERT_NE(help, nullptr);
+    const auto click = [&](Glass::Button& button) {
+        const auto interaction = button.GetPropertyValue<Glass::ButtonProperties::Interaction>();
+        ASSERT_TRUE(interaction.has_value());
+        const auto* push = std::get_if<Glass::ButtonInteraction::PushButton>(&*interaction);
+        ASSERT_NE(push, nullptr);
+        push->action();
+    };
+    for (const int status : {0, 3}) {
+        std::filesystem::remove(ended);
+        const std::string opener = folder.Join("opener-" + std::to_string(status) + ".sh");
+        std::ofstream(opener) << "#!/bin/sh\n: > '" << ended << "'\nexit " << status << "\n";
+        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+        XqPlatform::SetOpenCommand(opener);
+        click(*help);
+        // Its end is told on another thread and reaches the window at a later turn of its loop.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!std::filesystem::exists(ended) && std::chrono::steady_clock::now() < deadline)
+            Tick();
+        ASSERT_TRUE(std::filesystem::exists(ended)) << "the opener did not run";
+        // A failure arrives the way the second case shows; a success is given half a second to
+        // show nothing.
+        const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while ((status != 0 ? !ErrorShown() : std::chrono::steady_clock::now() < settled) &&
+               std::chrono::steady_clock::now() < deadline)
+            Tick();
+        EXPECT_EQ(ErrorShown(), status != 0) << status;
+    }
+    XqPlatform::SetOpenCommand({});
+    ASSERT_NE(Shared().GetErrorTitleLabel(), nullptr);
+    const auto lines = [&] {
+        std::string text;
+        for (const auto& label : Shared().GetErrorDetailLabels())
+            text += label->GetPropertyValue<Glass::LabelProperties::LabelText>() + "\n";
+        return text;
+    };
+    EXPECT_NE(lines().find(std::string(UI::HeaderBar::kDefaultHelpAddress) + "\n"), std::string::npos) << lines();
+    EXPECT_EQ(lines().find(".wav"), std::string::npos) << lines();
+    auto* ok = Glass::FindDescendantWithIdentifier<Glass::Button>(Window().GetRootView(), "OK Button");
+    ASSERT_NE(ok, nullptr);
+    click(*ok);
+    EXPECT_FALSE(ErrorShown());
+    // A reference error after it is shown as before, with the layout's words on the files the
+    // references accept: OK on the help's message dismissed nothing there.
+    Fail("kick.wav");
+    EXPECT_TRUE(ErrorShown());
+    EXPECT_NE(lines().find(".wav"), std::string::npos) << lines();
 }
 
 // The product tool tip follows "Tooltips Enabled", and its host window goes with the editor.

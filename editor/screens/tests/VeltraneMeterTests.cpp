@@ -300,7 +300,7 @@ TEST_F(BandMeter, AveragerFollowsTheWindowAndIgnoresValuesOutsideIt)
 }
 
 // Solo buttons sit left of the band labels whose widths hb-shape measures in the pinned Arial
-// stand-in; dimmers cover each band's columns.
+// stand-in, each at the same distance from its label; dimmers cover each band's columns.
 TEST_F(BandMeter, ButtonsAndDimmersFollowTheBandsAndLabelWidths)
 {
     const XqTest::PythonResult r = XqTest::RunPython(R"PY(
@@ -326,7 +326,9 @@ for name in ['Low', 'Low-Mid', 'High-Mid', 'High']:
         const float hi = std::min(t.energyBounds[static_cast<std::size_t>(b)].freqRange[1], 20000.0f);
         EXPECT_EQ(x0, freq.HzToPixelInt(0, lo, false).first);
         EXPECT_EQ(x1, freq.HzToPixelInt(0, hi, false).first);
-        const int centre = static_cast<int>(std::lround(x0 + 0.5 * (x1 - x0)));
+        // Each button stands as far left of its name as every other: from the name's centre, the
+        // middle of the band's visible part (the lowest band's range starts at 0 Hz, far left of 20).
+        const int centre = (freq.HzToPixelInt(0, std::max(lo, 20.0f), false).first + x1) / 2;
         UI::MouseOverPixmapButton* button = meter->GetSoloButton(b);
         EXPECT_EQ(button->GetRect().left, static_cast<int>(centre - 0.5 * w - 15 - (b == 3 ? 2 : 5))) << b;
         EXPECT_EQ(button->GetRect().top, 2);

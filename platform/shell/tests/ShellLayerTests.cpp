@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -190,6 +192,26 @@ TEST(ShellLayerThreaded, LaunchNeedsAnExistingProgram)
     EXPECT_FALSE(XqPlatform::LaunchDetached("/no/such/program", {}));
     EXPECT_FALSE(XqPlatform::LaunchDetached("", {}));
     EXPECT_TRUE(XqPlatform::LaunchDetached("true", {"ignored"}));
+}
+
+// A detached program's end is told with its status: what an opener that finds no application
+// says by its exit code.
+TEST(ShellLayerThreaded, ALaunchedProgramsEndIsToldWithItsExitStatus)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+    } cases[] = {{{"-c", "exit 0"}, 0}, {{"-c", "exit 3"}, 3}, {{"-c", "kill -KILL $$"}, -1}};
+    for (const auto& c : cases) {
+        std::promise<int> told;
+        std::future<int> status = told.get_future();
+        ASSERT_TRUE(XqPlatform::LaunchDetached("sh", c.arguments, [&told](int code) { told.set_value(code); }));
+        ASSERT_EQ(status.wait_for(std::chrono::seconds(30)), std::future_status::ready) << c.arguments[1];
+        EXPECT_EQ(status.get(), c.status) << c.arguments[1];
+    }
+    bool called = false;
+    EXPECT_FALSE(XqPlatform::LaunchDetached("/no/such/program", {}, [&called](int) { called = true; }));
+    EXPECT_FALSE(called);
 }
 
 TEST(ShellLayerThreaded, RunProgramHandsOverEachArgumentWholeAndReturnsOutputAndStatus)
