@@ -413,15 +413,15 @@ std::string ValuesPath(const std::string& root, const KeyPath& key)
     return path + "/" + kValuesFile;
 }
 
-// Says on standard error, once per file and process, that a change to the file is lost: a user
-// who made the file or its folder read-only, or whose disk refuses writes, learns why the settings
-// do not stick, and a program that writes often does not repeat it.
-void ReportUnsaved(const std::string& path, const char* why)
+// Says on standard error, once per hive and process, naming the first file, that a change is lost:
+// a user who made a settings file or its folder read-only, or whose disk refuses writes, learns
+// why the settings do not stick, and a program that writes often, to many keys, does not repeat it.
+void ReportUnsaved(const std::string& root, const std::string& path, const char* why)
 {
     static std::mutex lock;
     static std::set<std::string> reported;
     const std::lock_guard<std::mutex> hold(lock);
-    if (!reported.insert(path).second)
+    if (!reported.insert(root).second)
         return;
     std::fprintf(stderr, "settings: %s cannot be written (%s); the settings cannot be saved\n", path.c_str(), why);
 }
@@ -483,7 +483,7 @@ bool ValidKey(const KeyPath& key)
 bool Unsaved(const std::string& root, const KeyPath& key)
 {
     const int error = errno;
-    ReportUnsaved(ValuesPath(root, key), error ? std::strerror(error) : "the file system refused it");
+    ReportUnsaved(root, ValuesPath(root, key), error ? std::strerror(error) : "the file system refused it");
     return false;
 }
 
@@ -605,7 +605,7 @@ bool Store::SetValue(const KeyPath& key, std::string_view name, std::uint32_t ty
     if (!dir)
         return Unsaved(m_root, key);
     if (IsReadOnlyByChoice(*dir)) {
-        ReportUnsaved(*dir + "/" + kValuesFile, "it is read-only");
+        ReportUnsaved(m_root, *dir + "/" + kValuesFile, "it is read-only");
         return false;
     }
     std::vector<NamedValue> values;
@@ -642,7 +642,7 @@ bool Store::DeleteValue(const KeyPath& key, std::string_view name) const
     if (it == values.end())
         return false;
     if (IsReadOnlyByChoice(*dir)) {
-        ReportUnsaved(*dir + "/" + kValuesFile, "it is read-only");
+        ReportUnsaved(m_root, *dir + "/" + kValuesFile, "it is read-only");
         return false;
     }
     values.erase(it);

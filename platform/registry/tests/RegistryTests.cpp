@@ -198,7 +198,7 @@ TEST_F(RegistryTest, DamagedFilesReadAsMissingAndAreKeptAsideByTheNextWrite)
 }
 
 // A settings file made read-only by its owner is left as it is, bytes and mode: changes to it
-// and deletions from it are refused and said once, naming the file. Root, whom the mode does not
+// and deletions from it are refused and said once for the hive, naming the file. Root, whom the mode does not
 // stop, is refused the same. A file that may be written keeps the mode it had.
 TEST_F(RegistryTest, AReadOnlyFileIsNeitherReplacedNorChangedAndTheLossIsSaidOnce)
 {
@@ -215,7 +215,7 @@ TEST_F(RegistryTest, AReadOnlyFileIsNeitherReplacedNorChangedAndTheLossIsSaidOnc
         EXPECT_EQ(ReadAll(file), before) << std::oct << mode;
         EXPECT_EQ(ModeOf(file), mode) << std::oct << mode;
         EXPECT_EQ(store.QueryValue({"K"}, "kept")->data, Bytes("1"));
-        // Once per file and process: only the first file tried is named.
+        // Once per hive and process: only the first file tried is named.
         EXPECT_EQ(said, mode == 0444 ? "settings: " + file +
                                            " cannot be written (it is read-only); the settings cannot be saved\n"
                                      : std::string())
