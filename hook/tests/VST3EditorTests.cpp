@@ -326,10 +326,10 @@ TEST_F(VST3EditorTest, ContentScaleSizesAndConstraints)
     frame->release();
 }
 
-// The view's pixels are those of the DPI the core's editor takes, whatever scale the host names:
-// the first size, the core's units at the open and the core's resize requests all follow it. A
-// core that does not tell its DPI is sized by the host's scale.
-TEST_F(VST3EditorTest, SizesFollowTheCoresEditorDpiWhateverScaleTheHostNames)
+// The view's pixels are those of the scale the host names, else of the DPI the core's editor takes:
+// the first size, the core's units at the open and the core's resize requests all follow it, and
+// the open tells the core the host's scale (as a DPI; 0 without one) for its editor to draw at.
+TEST_F(VST3EditorTest, SizesFollowTheHostsScaleElseTheCoresEditorDpi)
 {
     struct Case {
         std::uint32_t dpi;
@@ -337,8 +337,8 @@ TEST_F(VST3EditorTest, SizesFollowTheCoresEditorDpiWhateverScaleTheHostNames)
         int width, height;
     };
     for (const Case& c : {Case{0, 0.0f, 800, 600}, Case{0, 1.5f, 1200, 900}, Case{96, 0.0f, 800, 600},
-                          Case{144, 0.0f, 1200, 900}, Case{192, 0.0f, 1600, 1200}, Case{192, 1.0f, 1600, 1200},
-                          Case{96, 2.0f, 800, 600}}) {
+                          Case{144, 0.0f, 1200, 900}, Case{192, 0.0f, 1600, 1200}, Case{192, 1.0f, 800, 600},
+                          Case{96, 2.0f, 1600, 1200}, Case{96, 1.25f, 1000, 750}}) {
         editorDpi = c.dpi;
         calls.clear();
         Vst3::IPlugView* view = CreateView();
@@ -362,6 +362,8 @@ TEST_F(VST3EditorTest, SizesFollowTheCoresEditorDpiWhateverScaleTheHostNames)
         ASSERT_NE(Find(EditorOp::Open), nullptr);
         EXPECT_EQ(Find(EditorOp::Open)->data.width, 800) << c.dpi;
         EXPECT_EQ(Find(EditorOp::Open)->data.height, 600) << c.dpi;
+        EXPECT_EQ(Find(EditorOp::Open)->data.commandWords[0], static_cast<std::uint32_t>(c.hostScale * 96))
+            << c.dpi << " " << c.hostScale;
         EXPECT_EQ(Find(EditorOp::SetSize), nullptr) << c.dpi;
         ResizeEditorData resize{1020, 600};
         EXPECT_EQ(m_hookCallback(kPluginCoreInterfaceVersion, static_cast<std::uint32_t>(HookCallbackSelector::ResizeEditor),

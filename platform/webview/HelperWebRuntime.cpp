@@ -743,8 +743,10 @@ WindowHandle HelperWebRuntime::GetParentOf(WindowHandle window)
     return parent;
 }
 
-int HelperWebRuntime::GetWindowDpi(WindowHandle)
+int HelperWebRuntime::GetWindowDpi(WindowHandle window)
 {
+    if (m_config.windowDpi)
+        return m_config.windowDpi(window);
     xcb_connection_t* x = Connection();
     if (!x)
         return 0;

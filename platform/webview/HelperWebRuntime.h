@@ -38,6 +38,9 @@ public:
         std::uint64_t exitWaitMs = 500;
         // Added to the helper's environment ("NAME=value").
         std::vector<std::string> environment;
+        // The DPI a window draws at, as the windowing layer has it; unset, the screen's size
+        // says it.
+        std::function<int(WindowHandle)> windowDpi;
     };
 
     // "VeltraneWebHelper" beside the module that holds this code.
