@@ -121,6 +121,7 @@ std::unique_ptr<PlatformSupportFactoryX11> PlatformSupportFactoryX11::Connect(co
     };
     // Pages draw at their window's scale, which is the desktop's, not the screen's size.
     web.windowDpi = [](XqPlatform::WebView::WindowHandle window) { return GetWindowDpi(ToNative(window)); };
+    web.desktopDpi = factory->GetDesktopDpi();
     factory->m_webRuntime = std::make_shared<XqPlatform::WebView::HelperWebRuntime>(std::move(web));
     factory->m_previousWebRuntime = OqWebView::OqWebView::SetDefaultRuntime(factory->m_webRuntime);
     return factory;
