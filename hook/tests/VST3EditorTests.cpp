@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -320,6 +322,47 @@ TEST_F(VST3EditorTest, ContentScaleSizesAndConstraints)
               0);
     EXPECT_EQ(frame->resizeRequests.size(), 1u);
 
+    view->removed();
+    scale->release();
+    view->release();
+    frame->release();
+}
+
+// A host that names another scale while the editor is open has the core's editor closed and
+// opened again at it, in the same parent at the same size in the core's units, and asked for the
+// pixels of that scale.
+TEST_F(VST3EditorTest, AScaleNamedWhileOpenReopensTheCoresEditorAtIt)
+{
+    Vst3::IPlugView* view = CreateView();
+    ASSERT_NE(view, nullptr);
+    auto* frame = new TestPlugFrame;
+    frame->applyResize = false;
+    view->setFrame(frame);
+    void* obj = nullptr;
+    ASSERT_EQ(view->queryInterface(Vst3::IPlugViewContentScaleSupport::iid.data(), &obj), Vst3::kResultOk);
+    auto* scale = static_cast<Vst3::IPlugViewContentScaleSupport*>(obj);
+    ASSERT_EQ(view->attached(Parent(), "X11EmbedWindowID"), Vst3::kResultOk);
+    calls.clear();
+    frame->resizeRequests.clear();
+    EXPECT_EQ(scale->setContentScaleFactor(2.0f), Vst3::kResultOk);
+    const std::vector<std::uint32_t> ops = SubOperations();
+    const auto at = [&](EditorOp op) {
+        return std::find(ops.begin(), ops.end(), static_cast<std::uint32_t>(op)) - ops.begin();
+    };
+    ASSERT_NE(Find(EditorOp::Close), nullptr);
+    ASSERT_NE(Find(EditorOp::Open), nullptr);
+    EXPECT_LT(at(EditorOp::Close), at(EditorOp::Open));
+    EXPECT_EQ(Find(EditorOp::Open)->data.parentWindow, Parent());
+    EXPECT_EQ(Find(EditorOp::Open)->data.width, 800);
+    EXPECT_EQ(Find(EditorOp::Open)->data.height, 600);
+    EXPECT_EQ(Find(EditorOp::Open)->data.commandWords[0], 192u);
+    ASSERT_FALSE(frame->resizeRequests.empty());
+    EXPECT_EQ(std::make_pair(frame->resizeRequests[0].getWidth(), frame->resizeRequests[0].getHeight()),
+              std::make_pair(1600, 1200));
+    // The same scale again changes nothing.
+    calls.clear();
+    EXPECT_EQ(scale->setContentScaleFactor(2.0f), Vst3::kResultOk);
+    EXPECT_EQ(Find(EditorOp::Open), nullptr);
     view->removed();
     scale->release();
     view->release();
