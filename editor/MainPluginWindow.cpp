@@ -552,10 +552,10 @@ int PluginEditorDpi()
 {
     if (!Canvas::WantsDpiScaling(Util::GetModuleBaseName()))
         return 96;
-    // A screen that gives no size is taken at 96, as the windows take it.
+    // The desktop's scale, as the windows take it, not the screen's physical size.
     if (Native::PlatformSupportFactoryX11* x11 = X11Services())
-        return x11->GetScreenDpi() > 0 ? x11->GetScreenDpi() : 96;
-    return Native::PlatformSupportFactoryX11::GetScreenDpiOf(nullptr);
+        return x11->GetDesktopDpi();
+    return Native::PlatformSupportFactoryX11::GetDesktopDpiOf(nullptr);
 }
 
 std::unique_ptr<PluginEditorWindow> MakePluginEditor(Plugin& plugin, const PluginEditorPlacement& placement)
@@ -567,6 +567,11 @@ std::unique_ptr<PluginEditorWindow> MakePluginEditor(Plugin& plugin, const Plugi
         Native::SetPlatformSupport(std::move(x11));
         g_ownConnection = true;
     }
+    // A host that names a scale for its editor gets it, else the desktop's; the editor's windows
+    // keep the one they were made at, whatever the next editor takes.
+    X11Services()->SetDrawingDpi(placement.hostDpi >= 48 && placement.hostDpi <= 96 * 8
+                                     ? static_cast<int>(placement.hostDpi)
+                                     : 0);
     std::unique_ptr<MainPluginWindow> editor = CreateMainPluginWindow(plugin, placement);
     ReleaseOwnConnection();
     return editor;

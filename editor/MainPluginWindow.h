@@ -217,8 +217,8 @@ private:
 // canvas once, then the main window, and runs the creation's steps. Null when no display answers
 // or no native window could be made inside the parent.
 std::unique_ptr<PluginEditorWindow> MakePluginEditor(Plugin& plugin, const PluginEditorPlacement& placement);
-// The DPI an editor opened now would take inside a host's window (the screen's, or 96 where the
-// canvas does not scale), read from the editors' display connection or, before one opens, from
+// The DPI an editor opened now would take inside a host's window (the desktop's scale, or 96 where
+// the canvas does not scale), read from the editors' display connection or, before one opens, from
 // the display for a moment; 0 when no display answers.
 int PluginEditorDpi();
 // The same over the platform services installed now (headless in tests).

@@ -73,13 +73,12 @@ VST3Editor::VST3Editor(VST3EditController* controller, VST3Plugin* plugin, const
 {
     if (m_controller)
         m_controller->addRef();
-    // Sizes are the pixels of the scale the core's windows take inside the host's window (its
-    // screen's DPI), whatever scale the host names: a host that makes its window at the first size
+    // Sizes are the pixels of the scale the core's windows take inside the host's window (the
+    // desktop's) until the host names its own: a host that makes its window at the first size
     // asked gets the whole editor, and the core's requests reach it at the size it draws.
     EditorOperationData dpi{};
     if (m_plugin && SendEditorOperation(Op(EditorOp::EditorDpi), dpi) == 0 && dpi.commandResult > 0 &&
         dpi.commandResult <= 96 * 8) {
-        m_drawnScale = true;
         m_scale = static_cast<float>(dpi.commandResult) / 96.0f;
         m_rect.right = m_rect.left + static_cast<Vst3::int32>(static_cast<float>(rect.getWidth()) * m_scale);
         m_rect.bottom = m_rect.top + static_cast<Vst3::int32>(static_cast<float>(rect.getHeight()) * m_scale);
@@ -176,6 +175,7 @@ Vst3::tresult VST3Editor::attached(void* parent, Vst3::FIDString type)
         open.scaleValue = HostFlavour(program, m_plugin->GetHostKind());
         open.textScale = m_forwardInput ? 0 : 1;
         open.recordAllocations = 0;
+        open.commandWords[0] = m_hostScale > 0.0f ? static_cast<std::uint32_t>(std::lround(m_hostScale * 96.0f)) : 0;
         SendEditorOperation(Op(EditorOp::Open), open);
         m_attached = true;
         RegisterEventHandlers();
@@ -439,9 +439,10 @@ bool VST3Editor::RequestResize(const Vst3::ViewRect& rect)
 Vst3::tresult VST3Editor::setContentScaleFactor(ScaleFactor factor)
 {
     // A factor from the host that is not a positive finite number changes nothing.
-    if (!std::isfinite(factor) || factor <= 0.0f)
+    if (!std::isfinite(factor) || factor <= 0.0f || factor > 8.0f)
         return Vst3::kInvalidArgument;
-    if (m_drawnScale)
+    m_hostScale = factor;
+    if (factor == m_scale)
         return Vst3::kResultOk;
     const float ratio = factor / m_scale;
     m_scale = factor;
@@ -450,6 +451,12 @@ Vst3::tresult VST3Editor::setContentScaleFactor(ScaleFactor factor)
     rect.bottom = rect.top + static_cast<Vst3::int32>(static_cast<float>(m_sdkRect.getHeight()) * ratio);
     m_rect = rect;
     resizeView(this, &rect);
+    // An open editor draws at the scale it opened at: it opens again at the new one.
+    if (m_attached) {
+        void* parent = m_parent;
+        removed();
+        attached(parent, Vst3::kPlatformTypeX11EmbedWindowID);
+    }
     return Vst3::kResultOk;
 }
 

@@ -96,9 +96,8 @@ private:
     bool m_attached = false;
     bool m_forwardInput = false;
     float m_scale = 1.0f;
-    // The scale is the one the core draws at (it told its DPI), which the host's factor does not
-    // change.
-    bool m_drawnScale = false;
+    // The host's content scale, which the core's editor draws at; 0 until the host names one.
+    float m_hostScale = 0.0f;
 };
 
 } // namespace Hook

@@ -199,13 +199,35 @@ void Application::SetUpCanvas()
     canvas->SetMasterUpdateCallback([this] { OnMasterUpdate(); });
 }
 
+int Application::FitDrawingDpi(UI::Native::PlatformSupportFactoryX11& x11)
+{
+    // The window with every tray open must fit, so that no tray opens past the screen.
+    const int desktop = x11.GetDesktopDpi();
+    const Glass::Window::Size largest = MainWindow::MinimumSizeFor(
+        {0, 0, UI::kTargetMenuTrayWidth, MainWindow::IsAssistantOffered(*GetCanvas()) ? UI::kAssistantTrayWidth : 0,
+         UI::kExtraMetersTrayHeight});
+    const int width = static_cast<int>(std::ceil(largest.width));
+    const int height = static_cast<int>(std::ceil(largest.height));
+    const UI::Native::DeviceRect screen = x11.GetScreenRect();
+    const UI::Native::DeviceRect area = x11.GetMonitorWorkArea(screen).value_or(screen);
+    const int dpi = UI::Native::PlatformSupportFactoryX11::FittingDpi(desktop, width, height, area);
+    if (dpi != desktop)
+        std::fprintf(stderr,
+                     "VeltraneApp: at the desktop's scale of %g the window (%d x %d with its trays) does not fit the "
+                     "screen's work area of %d x %d pixels; it is drawn at %g\n",
+                     desktop / 96.0, width, height, area.right - area.left, area.bottom - area.top, dpi / 96.0);
+    x11.SetDrawingDpi(dpi);
+    return dpi;
+}
+
 void Application::MakeMainWindow()
 {
     UI::Canvas* canvas = GetCanvas();
     Glass::Window::Point origin{0.0f, 0.0f};
     if (auto* x11 = dynamic_cast<UI::Native::PlatformSupportFactoryX11*>(UI::Native::GetPlatformSupport())) {
         const UI::Native::DeviceRect screen = x11->GetScreenRect();
-        origin = CentredOrigin(screen.right - screen.left, screen.bottom - screen.top, x11->GetSystemDpi());
+        const int dpi = FitDrawingDpi(*x11);
+        origin = CentredOrigin(screen.right - screen.left, screen.bottom - screen.top, dpi);
         UI::Native::PlatformSupportFactoryX11::SetProgramIdentity(kWindowClass, LoadWindowIcon());
     }
     Glass::Window::Options options;

@@ -17,6 +17,10 @@ class Element;
 class StandaloneElementHost;
 }
 
+namespace UI::Native {
+class PlatformSupportFactoryX11;
+}
+
 namespace Plumbline {
 
 class CrashReporter;
@@ -92,6 +96,10 @@ private:
     void StartCrashReporter();
     void SetUpCanvas();
     void MakeMainWindow();
+    // The desktop's scale, or the largest quarter step below it at which the window with every
+    // tray open fits the monitor's work area (said once on standard error); set as the scale the
+    // windows draw at, and returned.
+    int FitDrawingDpi(UI::Native::PlatformSupportFactoryX11& x11);
     void LinkLoadStatus();
     // UI thread: the master update's pace while nothing is animated follows the capture's.
     void FollowCapturePace(bool quiet);

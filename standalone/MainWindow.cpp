@@ -20,6 +20,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace Plumbline {
 
@@ -206,10 +208,15 @@ void MainWindow::ConfigureFooter(Glass::View& footer)
     if (UI::Window* backing = footer.GetBackingView())
         if (UI::Frame* frame = backing->GetFrame())
             if (UI::Canvas* canvas = frame->GetCanvas())
-                if (auto* flag = Controller::GetParam<Controller::BoolParam>(
-                        *canvas, String(fmt::format("feature.{}", "OqAgentFeatureFlag"))))
-                    agent = flag->GetValue();
+                agent = IsAssistantOffered(*canvas);
     ShowButton(footer, "Oq Agent Toggle Button", agent);
+}
+
+bool MainWindow::IsAssistantOffered(UI::Canvas& canvas)
+{
+    auto* flag =
+        Controller::GetParam<Controller::BoolParam>(canvas, String(fmt::format("feature.{}", "OqAgentFeatureFlag")));
+    return flag && flag->GetValue();
 }
 
 Glass::Window::Size MainWindow::MinimumSizeFor(const UI::WindowResizeState& state)
@@ -247,21 +254,30 @@ void MainWindow::resizeKeeping(const UI::WindowResizeState& state, bool rightEdg
     UI::Native::HostWindow* host = window->GetHostWindow();
     const UI::Native::HostWindow::FrameExtents extents = host ? host->GetFrameExtents()
                                                               : UI::Native::HostWindow::FrameExtents{};
-    // The monitor's work area, less the window manager's frame: where the content may go.
-    const UI::Rect area = UI::Native::GetMonitorWorkArea(
+    // The monitor's work area, less the window manager's frame: where the content may go. Its
+    // edges round inwards to units, so that at a scale between steps no unit reaches past it.
+    const float scale = host && host->GetHandle() ? UI::Native::GetWindowScaleFactor(host->GetHandle()) : 1.0f;
+    const UI::Rect physical =
         UI::Rect{static_cast<int>(frame.origin.x), static_cast<int>(frame.origin.x + frame.size.width) - 1,
-                 static_cast<int>(frame.origin.y), static_cast<int>(frame.origin.y + frame.size.height) - 1},
-        host ? host->GetHandle() : nullptr);
-    const float areaLeft = static_cast<float>(area.left + extents.left);
-    const float areaRight = static_cast<float>(area.right + 1 - extents.right);
-    const float areaTop = static_cast<float>(area.top + extents.top);
-    const float areaBottom = static_cast<float>(area.bottom + 1 - extents.bottom);
+                 static_cast<int>(frame.origin.y), static_cast<int>(frame.origin.y + frame.size.height) - 1}
+            .Scale(scale);
+    const std::optional<UI::Native::DeviceRect> device = UI::Native::GetPlatformSupport()->GetMonitorWorkArea(
+        {physical.left, physical.top, physical.right + 1, physical.bottom + 1});
+    const bool hasArea = device && device->right > device->left && device->bottom > device->top;
+    const auto inward = [scale](int pixels, bool far) {
+        const float units = static_cast<float>(pixels) / scale;
+        return far ? std::floor(units) : std::ceil(units);
+    };
+    const float areaLeft = hasArea ? inward(device->left, false) + static_cast<float>(extents.left) : 0.0f;
+    const float areaRight = hasArea ? inward(device->right, true) - static_cast<float>(extents.right) : 0.0f;
+    const float areaTop = hasArea ? inward(device->top, false) + static_cast<float>(extents.top) : 0.0f;
+    const float areaBottom = hasArea ? inward(device->bottom, true) - static_cast<float>(extents.bottom) : 0.0f;
     float x = frame.origin.x;
     if (rightEdge) {
         // Kept right, the window grows on its left side while there is room there, else on its
         // right; closing gives back on the side the opening took.
         if (growth > 0.0f) {
-            m_impl->targetMenuGrewRight = !area.IsEmpty() && frame.origin.x - growth < areaLeft;
+            m_impl->targetMenuGrewRight = hasArea && frame.origin.x - growth < areaLeft;
             if (!m_impl->targetMenuGrewRight)
                 x = frame.origin.x - growth;
         } else if (!m_impl->targetMenuGrewRight) {
@@ -269,10 +285,17 @@ void MainWindow::resizeKeeping(const UI::WindowResizeState& state, bool rightEdg
         }
     }
     float y = frame.origin.y;
-    if (!area.IsEmpty()) {
+    if (hasArea) {
         // What does not fit on one side moves towards the other; the top-left corner stays on screen.
         x = std::max(std::min(x, areaRight - width), areaLeft);
         y = std::max(std::min(y, areaBottom - height), areaTop);
+        // A window's edge and extent round to pixels each on their own: against a far edge, both
+        // rounding up would take it a pixel past.
+        const auto pixels = [scale](float units) { return UI::RoundHalfAway(units * scale); };
+        if (x > areaLeft && pixels(x) + pixels(width) > pixels(areaRight))
+            x -= 1.0f;
+        if (y > areaTop && pixels(y) + pixels(height) > pixels(areaBottom))
+            y -= 1.0f;
     }
     window->SetContentRect(Glass::Window::Rect(x, y, width, height));
 }

@@ -13,6 +13,10 @@ namespace Context {
 class AppContext;
 }
 
+namespace UI {
+class Canvas;
+}
+
 namespace Plumbline {
 
 // The root view of the program's only window: the hidden console strip in the top-left corner,
@@ -44,6 +48,8 @@ public:
     // The footer's layout callback: the extra-meters button is shown; the assistant's only with
     // the feature flag "feature.OqAgentFeatureFlag" on.
     static void ConfigureFooter(Glass::View& footer);
+    // The feature flag that shows the assistant's button is on.
+    static bool IsAssistantOffered(UI::Canvas& canvas);
     // Minimum content size for the trays a state shows.
     static Glass::Window::Size MinimumSizeFor(const UI::WindowResizeState& state);
 

@@ -296,6 +296,7 @@ public:
     // The editor operations the audio configuration uses.
     bool instantiateUI(void* parentWindow, std::int32_t width, std::int32_t height, std::uint32_t scaleValue,
                        bool textScale, std::shared_ptr<void> nativeState, bool recordAllocations) override;
+    void setEditorHostDpi(std::uint32_t dpi) override { m_editorHostDpi = dpi; }
     int editorEventDescriptors(std::int32_t (&descriptors)[3]) override;
     std::uint32_t dispatchEditorEvents() override;
     std::uint32_t editorWindowDpi() override;
@@ -487,6 +488,7 @@ private:
     std::atomic<bool> m_settingTransformRate{false};
     bool m_reconfiguring = false;
     bool m_historyMessagePending = false;
+    std::uint32_t m_editorHostDpi = 0;
     std::vector<std::uint8_t> m_pendingState;
     std::vector<std::shared_ptr<DSP::Element>> m_retainedElements;
 

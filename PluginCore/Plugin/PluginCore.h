@@ -145,6 +145,9 @@ public:
     // EditorOperation open; UI thread. False when the editor could not be created.
     virtual bool instantiateUI(void* parentWindow, std::int32_t width, std::int32_t height, std::uint32_t scaleValue,
                                bool textScale, std::shared_ptr<void> nativeState, bool recordAllocations) = 0;
+    // The scale the host names for the editor (its content scale as a DPI; 0: none), for the
+    // editors opened from now on. UI thread.
+    virtual void setEditorHostDpi(std::uint32_t dpi) { (void)dpi; }
     // The descriptors that the host's run loop watches while the editor is open (-1 for none),
     // and one pass over what they signalled (the count handled). UI thread. Without an editor
     // there is nothing to watch.

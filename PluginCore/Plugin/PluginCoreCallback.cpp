@@ -199,6 +199,7 @@ CoreRetval EditorOperation(PluginCore& core, EditorOperationData& editor)
 {
     switch (static_cast<EditorOp>(editor.subOperation)) {
     case EditorOp::Open:
+        core.setEditorHostDpi(editor.commandWords[0]);
         return core.instantiateUI(editor.parentWindow, editor.width, editor.height, editor.scaleValue,
                                   editor.textScale != 0, nullptr, editor.recordAllocations != 0)
                    ? CoreRetval::Success

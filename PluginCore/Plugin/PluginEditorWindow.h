@@ -22,6 +22,8 @@ struct PluginEditorPlacement {
     // The frame's scale value as the module chose it (by host).
     std::uint32_t scaleValue = 0;
     bool textScale = false;
+    // The host's content scale as a DPI, which the editor draws at; 0: the desktop's scale.
+    std::uint32_t hostDpi = 0;
     // The window's own state that a re-created window takes over; opaque here.
     std::shared_ptr<void> nativeState;
 };

@@ -18,6 +18,7 @@ bool Plugin::instantiateUI(void* parentWindow, std::int32_t width, std::int32_t 
     placement.height = height;
     placement.scaleValue = scaleValue;
     placement.textScale = textScale;
+    placement.hostDpi = m_editorHostDpi;
     placement.nativeState = std::move(nativeState);
     return instantiateEditor(placement);
 }

@@ -185,7 +185,8 @@ struct EditorOperationData {
     std::uint32_t openOption;          // out (open defaults writes 0)
     std::uint32_t scaleValue;          // in (open): the module's host flavour
     std::uint32_t textScale;           // in (open)
-    // in (command); out (event descriptors: each an int, -1 for none)
+    // in (command; open: the first is the host's content scale as a DPI, 0 for none); out (event
+    // descriptors: each an int, -1 for none)
     std::uint32_t commandWords[3];
     std::uint32_t commandResult;       // out (command; event descriptors: how many; dispatch: events handled)
     std::uint32_t queryResult;         // out (query; open defaults writes 1)

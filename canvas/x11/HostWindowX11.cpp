@@ -124,28 +124,23 @@ void HostWindowX11::create(NativeWindow owner, NativeWindow parent, const String
     }
     float scale = Scale();
     Rect physical = GetWindowRect().Scale(scale);
-    int monitorDpi = 0;
-    // A window keeps its owner's DPI instead of taking its monitor's when it is a pop-up that we
-    // place over a window of its owner (a menu, a list, an entry, a tip), or when its owner follows
-    // no monitor (an editor inside a host's window takes the screen's DPI, and so do its dialogs):
-    // it opens where it was asked in the owner's units, at the owner's size.
+    int dpi = 0;
+    // A window keeps its owner's DPI instead of taking the one windows draw at when it is a pop-up
+    // that we place over a window of its owner (a menu, a list, an entry, a tip), or when its
+    // owner keeps one (an editor inside a host's window, and its dialogs): it opens where it was
+    // asked in the owner's units, at the owner's size.
     const HostWindowX11* ownerHost =
         owner ? m_platform.FindHost(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(owner))) : nullptr;
     const bool ownerKeepsItsDpi = ownerHost && (ownerHost->m_parent || ownerHost->m_fixedDpi > 0);
     m_fixedDpi = !m_parent && owner && (m_overrideRedirect || GetStyle().borderless || ownerKeepsItsDpi)
                      ? GetWindowDpi(owner)
                      : 0;
-    if (!m_parent && IsDpiScalingEnabled()) {
-        // A top-level window takes the scale of the monitor it opens on from the start, so that
-        // its logical position means the same when it is saved as when it was placed.
-        monitorDpi = m_fixedDpi > 0 ? m_fixedDpi
-                                    : std::max(0, m_platform.GetMonitorDpi({physical.left, physical.top,
-                                                                            physical.left + physical.Width(),
-                                                                            physical.top + physical.Height()}));
-        if (monitorDpi > 0) {
-            scale = static_cast<float>(monitorDpi) / 96.0f;
-            physical = GetWindowRect().Scale(scale);
-        }
+    if (IsDpiScalingEnabled()) {
+        // A window takes its scale from the start and keeps it, so that its logical position
+        // means the same when it is saved as when it was placed.
+        dpi = m_fixedDpi > 0 ? m_fixedDpi : m_platform.GetDrawingDpi();
+        scale = static_cast<float>(dpi) / 96.0f;
+        physical = GetWindowRect().Scale(scale);
     }
     const std::uint32_t window = xcb_generate_id(c);
     const bool overrideRedirect = !m_parent && (m_overrideRedirect || GetStyle().borderless);
@@ -174,7 +169,7 @@ void HostWindowX11::create(NativeWindow owner, NativeWindow parent, const String
         if (auto* buffer = dynamic_cast<MemoryDrawContext*>(GetBackBuffer()))
             buffer->SetClearToAlphaOne();
     m_platform.RegisterHost(window, this);
-    m_monitorDpi = monitorDpi;
+    m_dpi = dpi;
     m_managerFrame = 0;
     m_framePlaced = false;
     m_iconic.reset();
@@ -184,7 +179,7 @@ void HostWindowX11::create(NativeWindow owner, NativeWindow parent, const String
     if (!alpha)
         UsePresentedBackBuffer();
     StoreBackingScale(scale > 1.0f ? 2.0f : 1.0f);
-    FollowMonitorDpi(physical.left, physical.top, std::max(1, physical.Width()), std::max(1, physical.Height()));
+    FollowDrawingDpi(physical.left, physical.top);
     StoreTopmost(GetStyle().topmost, true);
     SetProperties(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(owner)), title);
     UpdateDropAwareness();
@@ -617,16 +612,14 @@ Rect HostWindowX11::PhysicalToLogical(int x, int y, int width, int height) const
     return {origin.x, origin.x + size.x - 1, origin.y, origin.y + size.y - 1};
 }
 
-bool HostWindowX11::FollowMonitorDpi(int x, int y, int width, int height)
+bool HostWindowX11::FollowDrawingDpi(int x, int y)
 {
     if (m_parent || !GetHandle() || m_fixedDpi > 0)
         return false;
-    // The event's position is relative to a window manager's frame, when there is one.
-    const Point at = m_platform.GetClientScreenOrigin(GetHandle()).value_or(Point{x, y});
-    const int dpi = m_platform.GetMonitorDpi({at.x, at.y, at.x + width, at.y + height});
-    if (dpi == m_monitorDpi)
+    const int dpi = IsDpiScalingEnabled() ? m_platform.GetDrawingDpi() : 0;
+    if (dpi == m_dpi)
         return false;
-    m_monitorDpi = dpi;
+    m_dpi = dpi;
     const float scale = Scale();
     StoreBackingScale(scale > 1.0f ? 2.0f : 1.0f);
     const Rect old = GetWindowRect();
@@ -651,7 +644,7 @@ bool HostWindowX11::FollowMonitorDpi(int x, int y, int width, int height)
 
 void HostWindowX11::HandleResize(int x, int y, int width, int height)
 {
-    if (FollowMonitorDpi(x, y, width, height))
+    if (FollowDrawingDpi(x, y))
         return;
     const Rect logical = PhysicalToLogical(x, y, width, height);
     if (logical == GetWindowRect())

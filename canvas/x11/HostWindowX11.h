@@ -106,8 +106,8 @@ public:
     void RevokeDropTarget() override;
     // A physical screen point in the frame's logical coordinates; none when the window is gone.
     std::optional<Point> RootToFrame(Point root);
-    // The DPI of the monitor a top-level window is on; 0 before it exists and for child windows.
-    int GetMonitorDpi() const { return m_monitorDpi; }
+    // The DPI the window draws at; 0 before it exists and without DPI scaling.
+    int GetDpi() const { return m_dpi; }
 
 protected:
     PlatformSupportFactoryImpl& GetPlatform() const override;
@@ -143,9 +143,9 @@ private:
     // Tells the frame when IsShowing changed since it last heard.
     void ReportShowing();
     Rect PhysicalToLogical(int x, int y, int width, int height) const;
-    // Takes the DPI of the monitor under the physical rectangle; on a change, keeps the logical
-    // size (the window is resized to it at the new scale). False when the DPI stayed.
-    bool FollowMonitorDpi(int x, int y, int width, int height);
+    // Takes the DPI windows draw at (the platform's); on a change, keeps the logical size (the
+    // window is resized to it at the new scale). False when the DPI stayed.
+    bool FollowDrawingDpi(int x, int y);
     float Scale() const;
     HostWindowDropTarget& DropTarget();
     // XdndAware while the drop target accepts anything.
@@ -156,7 +156,7 @@ private:
     std::optional<std::pair<int, int>> m_parentSize;
     // The rectangle last asked for, which the parent's size may cut.
     std::optional<Rect> m_askedRect;
-    int m_monitorDpi = 0;
+    int m_dpi = 0;
     int m_fixedDpi = 0;
     bool m_overrideRedirect = false;
     bool m_fileDrop = false;

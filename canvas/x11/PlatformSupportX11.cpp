@@ -119,6 +119,9 @@ std::unique_ptr<PlatformSupportFactoryX11> PlatformSupportFactoryX11::Connect(co
         TimerTickSource* source = GetTimerTickSource();
         return source && source->Post(ui, std::move(task));
     };
+    // Pages draw at their window's scale, which is the desktop's, not the screen's size.
+    web.windowDpi = [](XqPlatform::WebView::WindowHandle window) { return GetWindowDpi(ToNative(window)); };
+    web.desktopDpi = factory->GetDesktopDpi();
     factory->m_webRuntime = std::make_shared<XqPlatform::WebView::HelperWebRuntime>(std::move(web));
     factory->m_previousWebRuntime = OqWebView::OqWebView::SetDefaultRuntime(factory->m_webRuntime);
     return factory;
@@ -573,10 +576,10 @@ bool PlatformSupportFactoryX11::SetFloatingRootOpacity(NativeWindow window, std:
 
 int PlatformSupportFactoryX11::GetDpiForWindow(NativeWindow window)
 {
-    // A top-level host follows the monitor it is on; everything else takes the screen's.
-    if (const HostWindowX11* host = window ? FindHost(WindowId(window)) : nullptr; host && host->GetMonitorDpi())
-        return host->GetMonitorDpi();
-    return GetScreenDpi();
+    // A host window has its own; everything else draws at the DPI windows draw at.
+    if (const HostWindowX11* host = window ? FindHost(WindowId(window)) : nullptr; host && host->GetDpi())
+        return host->GetDpi();
+    return GetDrawingDpi();
 }
 
 std::vector<NativeWindow> PlatformSupportFactoryX11::GetThreadWindows()

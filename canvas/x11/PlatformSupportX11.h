@@ -185,7 +185,7 @@ public:
     std::optional<DeviceRect> GetMonitorWorkArea(const DeviceRect& rect) override;
     struct Monitor {
         DeviceRect rect;
-        int dpi = 0; // 0 when the monitor gives no physical size
+        int dpi = 0; // from its physical size; 0 when it gives none
     };
     // The active monitors RandR reports, or the whole screen when it reports none.
     std::vector<Monitor> GetMonitorInfo();
@@ -196,17 +196,28 @@ public:
     // work area where the two overlap.
     static DeviceRect PickWorkArea(const std::vector<DeviceRect>& monitors, const std::optional<DeviceRect>& desktop,
                                    const DeviceRect& rect);
-    // The DPI of the monitor that shows most of the physical screen rectangle; the screen's when
-    // that monitor gives no size.
-    int GetMonitorDpi(const DeviceRect& rect);
-    // The screen's size in pixels over its size in millimetres; 0 when it gives none.
+    // The screen's size in pixels over its size in millimetres; 0 when it gives none. Monitors
+    // often report a size that is not theirs, so no scale is taken from it.
     int GetScreenDpi() const;
+    // The scales windows draw at are quarter steps from 1 to 4: a DPI in steps of 24 from 96 to 384.
+    static constexpr int kMinQuarterSteps = 4;
+    static constexpr int kMaxQuarterSteps = 16;
+    // The nearest quarter step to `dpi`, within those; 96 for a DPI that is not a positive number.
+    static int QuarterStepDpi(double dpi);
+    // The largest quarter step not above `dpi` at which `width` x `height` logical units fit in
+    // `area` (physical pixels); scale 1 when none does.
+    static int FittingDpi(int dpi, int width, int height, const DeviceRect& area);
+    // The scale the user chose for the desktop: Xft.dpi of the root window's resource database
+    // (what desktops set, and toolkits follow), in quarter steps; 96 without it. Read once.
+    int GetDesktopDpi();
     // The same of a display's default screen without a connection kept to it (the DPI that an
     // editor inside a host's window will take, asked before one opens); 0 when no display answers.
-    static int GetScreenDpiOf(const char* display);
-    // The desktop's DPI setting: "Xft.dpi" of the root window's resources when it is a positive
-    // number, else the screen's DPI.
-    int GetSystemDpi();
+    static int GetDesktopDpiOf(const char* display);
+    // The DPI every window draws at unless it keeps its owner's: the one set (a program's window
+    // that would not fit the screen at the desktop's scale, an editor at its host's scale), else
+    // the desktop's. Set before the windows are made.
+    int GetDrawingDpi();
+    void SetDrawingDpi(int dpi);
     // The root window's size in pixels.
     DeviceRect GetScreenRect() const;
     void PostQuitMessage(int code) override;
@@ -307,6 +318,8 @@ private:
     xkb_state* m_keyState = nullptr;
     std::int32_t m_keyboardDevice = -1;
     std::uint16_t m_lastState = 0;
+    int m_desktopDpi = 0; // 0 until read
+    int m_drawingDpi = 0; // 0: the desktop's
     std::optional<int> m_quitCode;
     std::uintptr_t m_nextMenu = 1;
     std::mutex m_postedLock;

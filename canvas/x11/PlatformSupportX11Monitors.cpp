@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-// Monitors, their work areas and DPI from RandR, and one pixel of the screen.
+// Monitors and their work areas from RandR, the desktop's scale setting, and one pixel of the screen.
 namespace UI::Native {
 
 namespace {
@@ -107,50 +107,41 @@ DeviceRect PlatformSupportFactoryX11::PickWorkArea(const std::vector<DeviceRect>
     return monitor;
 }
 
-int PlatformSupportFactoryX11::GetMonitorDpi(const DeviceRect& rect)
+int PlatformSupportFactoryX11::QuarterStepDpi(double dpi)
 {
-    const std::vector<Monitor> monitors = GetMonitorInfo();
-    std::vector<DeviceRect> rects;
-    for (const Monitor& monitor : monitors)
-        rects.push_back(monitor.rect);
-    const int dpi = monitors[PickMonitor(rects, rect)].dpi;
-    return dpi ? dpi : GetScreenDpi();
+    if (!std::isfinite(dpi) || dpi <= 0.0)
+        return 96;
+    const double quarters = std::round(dpi / 24.0);
+    return static_cast<int>(std::clamp(quarters, double{kMinQuarterSteps}, double{kMaxQuarterSteps})) * 24;
 }
 
-int PlatformSupportFactoryX11::GetScreenDpi() const
+int PlatformSupportFactoryX11::FittingDpi(int dpi, int width, int height, const DeviceRect& area)
 {
-    return DotsPerInch(m_screen->width_in_pixels, m_screen->width_in_millimeters);
+    // The largest quarter step not above `dpi` at which the size fits, and never below scale 1.
+    int steps = std::max(QuarterStepDpi(dpi) / 24, kMinQuarterSteps);
+    const long long areaWidth = std::max(0, area.right - area.left);
+    const long long areaHeight = std::max(0, area.bottom - area.top);
+    while (steps > kMinQuarterSteps && (std::ceil(width * steps / 4.0) > static_cast<double>(areaWidth) ||
+                                        std::ceil(height * steps / 4.0) > static_cast<double>(areaHeight)))
+        --steps;
+    return steps * 24;
 }
 
-int PlatformSupportFactoryX11::GetScreenDpiOf(const char* display)
-{
-    int number = 0;
-    xcb_connection_t* connection = xcb_connect(display, &number);
-    int dpi = 0;
-    if (connection && !xcb_connection_has_error(connection)) {
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
-        for (int i = 0; i < number && it.rem; ++i)
-            xcb_screen_next(&it);
-        if (it.rem)
-            dpi = DotsPerInch(it.data->width_in_pixels, it.data->width_in_millimeters);
-    }
-    if (connection)
-        xcb_disconnect(connection);
-    return dpi;
-}
+namespace {
 
-int PlatformSupportFactoryX11::GetSystemDpi()
+// Xft.dpi of a root window's resource database (text of "name:\tvalue" lines, of which at most
+// 64 KiB is read); 0 when it names none that is a positive number.
+int ReadResourceDpi(xcb_connection_t* connection, std::uint32_t root)
 {
-    // The resource database is text of "name:\tvalue" lines; at most 64 KiB of it is read.
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        m_connection, xcb_get_property(m_connection, 0, m_screen->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 16384),
+        connection, xcb_get_property(connection, 0, root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 16384),
         nullptr);
-    int dpi = 0;
+    double dpi = 0.0;
     if (reply && reply->format == 8) {
         const std::string text(static_cast<const char*>(xcb_get_property_value(reply)),
                                static_cast<std::size_t>(xcb_get_property_value_length(reply)));
         std::size_t at = 0;
-        while (at < text.size() && dpi == 0) {
+        while (at < text.size() && dpi == 0.0) {
             std::size_t end = text.find('\n', at);
             if (end == std::string::npos)
                 end = text.size();
@@ -161,11 +152,58 @@ int PlatformSupportFactoryX11::GetSystemDpi()
                 continue;
             const double value = std::strtod(line.c_str() + key.size(), nullptr);
             if (std::isfinite(value) && value >= 1.0 && value <= 10000.0)
-                dpi = static_cast<int>(std::lround(value));
+                dpi = value;
         }
     }
     std::free(reply);
-    return dpi > 0 ? dpi : GetScreenDpi();
+    return dpi > 0.0 ? PlatformSupportFactoryX11::QuarterStepDpi(dpi) : 0;
+}
+
+} // namespace
+
+int PlatformSupportFactoryX11::GetDesktopDpi()
+{
+    // Read once: windows that asked at different times must not disagree.
+    if (m_desktopDpi == 0) {
+        const int dpi = ReadResourceDpi(m_connection, m_screen->root);
+        m_desktopDpi = dpi > 0 ? dpi : 96;
+    }
+    return m_desktopDpi;
+}
+
+int PlatformSupportFactoryX11::GetDesktopDpiOf(const char* display)
+{
+    int number = 0;
+    xcb_connection_t* connection = xcb_connect(display, &number);
+    int dpi = 0;
+    if (connection && !xcb_connection_has_error(connection)) {
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < number && it.rem; ++i)
+            xcb_screen_next(&it);
+        if (it.rem) {
+            dpi = ReadResourceDpi(connection, it.data->root);
+            if (dpi == 0)
+                dpi = 96;
+        }
+    }
+    if (connection)
+        xcb_disconnect(connection);
+    return dpi;
+}
+
+int PlatformSupportFactoryX11::GetDrawingDpi()
+{
+    return m_drawingDpi > 0 ? m_drawingDpi : GetDesktopDpi();
+}
+
+void PlatformSupportFactoryX11::SetDrawingDpi(int dpi)
+{
+    m_drawingDpi = dpi > 0 ? QuarterStepDpi(dpi) : 0;
+}
+
+int PlatformSupportFactoryX11::GetScreenDpi() const
+{
+    return DotsPerInch(m_screen->width_in_pixels, m_screen->width_in_millimeters);
 }
 
 DeviceRect PlatformSupportFactoryX11::GetScreenRect() const

@@ -175,9 +175,10 @@ TEST(ConsoleX11Threaded, ProfilerBoxesShowAndAnswerAtBothScales)
     for (const int scale : {1, 2}) {
         SCOPED_TRACE(scale);
         // Room for the widest box, centred over the owner, at either scale.
-        X11Test::XvfbServer server(96 * scale, scale == 1 ? "1000x700x24" : "2000x1400x24", false);
+        X11Test::XvfbServer server(96, scale == 1 ? "1000x700x24" : "2000x1400x24", false);
         if (server.Display().empty())
             GTEST_SKIP() << "Xvfb is not available or did not start; the console's boxes are not looked at";
+        ASSERT_TRUE(server.SetDesktopDpi(std::to_string(96 * scale)));
         auto x11 = UI::Native::PlatformSupportFactoryX11::Connect(server.Display().c_str());
         ASSERT_TRUE(x11);
         UI::Native::PlatformSupportFactoryX11* platform = x11.get();

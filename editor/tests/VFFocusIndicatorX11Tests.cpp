@@ -45,11 +45,16 @@ values = [int(float(v)) for v in sys.stdin.read().split()]
 print(' '.join(str(image.getpixel((values[i], values[i + 1]))[2]) for i in range(0, len(values), 2)))
 )";
 
-// The editor's canvas on a window of a virtual X server of the suite's own at 96 or 192 DPI: two
+// The editor's canvas on a window of a virtual X server of the suite's own at scale 1 or 2: two
 // focusable controls over a dark root, keyboard focus moved with Tab through xdotool.
 template <int Dpi> class FocusIndicatorX11 : public X11Test::OwnerWindowTest {
 protected:
-    static void SetUpTestSuite() { server = new X11Test::XvfbServer(Dpi, "800x600x24", Dpi == 96); }
+    static void SetUpTestSuite()
+    {
+        server = new X11Test::XvfbServer(96, "800x600x24", Dpi == 96);
+        if (Dpi != 96)
+            server->SetDesktopDpi(std::to_string(Dpi));
+    }
 
     UI::Rect OwnerRect() const override { return {0, 199, 0, 79}; }
     void PopulateOwner(UI::Frame* frame) override

@@ -343,13 +343,17 @@ TEST_F(VST3EditorHostLoopThreaded, TheTargetMenuGrowsTheEditorOnlyWhereTheHostTa
                                           {"takes the size but keeps its window", true, Vst3::kResultOk, 800, 800}});
 }
 
-// At 100 DPI the editor's own scale would make its window larger than the host's.
-class VST3EditorHostLoopAt100DpiThreaded : public VST3EditorHostLoopThreaded {
+// At the desktop's scale of 1.25 the editor's own scale would make its window larger than the host's.
+class VST3EditorHostLoopAtScale125Threaded : public VST3EditorHostLoopThreaded {
 protected:
-    static void SetUpTestSuite() { server = new X11Test::XvfbServer(100, "1700x640x24"); }
+    static void SetUpTestSuite()
+    {
+        server = new X11Test::XvfbServer(96, "1700x640x24");
+        server->SetDesktopDpi("120");
+    }
 };
 
-TEST_F(VST3EditorHostLoopAt100DpiThreaded, TheEditorKeepsToTheHostsWindowWhenTheTargetMenuOpens)
+TEST_F(VST3EditorHostLoopAtScale125Threaded, TheEditorKeepsToTheHostsWindowWhenTheTargetMenuOpens)
 {
     ExpectTheMenuLaidOutInTheHostsWindow({{"refuses", false, Vst3::kResultFalse, 800, 800},
                                           {"takes the size but keeps its window", true, Vst3::kResultOk, 800, 800}});

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -326,10 +328,51 @@ TEST_F(VST3EditorTest, ContentScaleSizesAndConstraints)
     frame->release();
 }
 
-// The view's pixels are those of the DPI the core's editor takes, whatever scale the host names:
-// the first size, the core's units at the open and the core's resize requests all follow it. A
-// core that does not tell its DPI is sized by the host's scale.
-TEST_F(VST3EditorTest, SizesFollowTheCoresEditorDpiWhateverScaleTheHostNames)
+// A host that names another scale while the editor is open has the core's editor closed and
+// opened again at it, in the same parent at the same size in the core's units, and asked for the
+// pixels of that scale.
+TEST_F(VST3EditorTest, AScaleNamedWhileOpenReopensTheCoresEditorAtIt)
+{
+    Vst3::IPlugView* view = CreateView();
+    ASSERT_NE(view, nullptr);
+    auto* frame = new TestPlugFrame;
+    frame->applyResize = false;
+    view->setFrame(frame);
+    void* obj = nullptr;
+    ASSERT_EQ(view->queryInterface(Vst3::IPlugViewContentScaleSupport::iid.data(), &obj), Vst3::kResultOk);
+    auto* scale = static_cast<Vst3::IPlugViewContentScaleSupport*>(obj);
+    ASSERT_EQ(view->attached(Parent(), "X11EmbedWindowID"), Vst3::kResultOk);
+    calls.clear();
+    frame->resizeRequests.clear();
+    EXPECT_EQ(scale->setContentScaleFactor(2.0f), Vst3::kResultOk);
+    const std::vector<std::uint32_t> ops = SubOperations();
+    const auto at = [&](EditorOp op) {
+        return std::find(ops.begin(), ops.end(), static_cast<std::uint32_t>(op)) - ops.begin();
+    };
+    ASSERT_NE(Find(EditorOp::Close), nullptr);
+    ASSERT_NE(Find(EditorOp::Open), nullptr);
+    EXPECT_LT(at(EditorOp::Close), at(EditorOp::Open));
+    EXPECT_EQ(Find(EditorOp::Open)->data.parentWindow, Parent());
+    EXPECT_EQ(Find(EditorOp::Open)->data.width, 800);
+    EXPECT_EQ(Find(EditorOp::Open)->data.height, 600);
+    EXPECT_EQ(Find(EditorOp::Open)->data.commandWords[0], 192u);
+    ASSERT_FALSE(frame->resizeRequests.empty());
+    EXPECT_EQ(std::make_pair(frame->resizeRequests[0].getWidth(), frame->resizeRequests[0].getHeight()),
+              std::make_pair(1600, 1200));
+    // The same scale again changes nothing.
+    calls.clear();
+    EXPECT_EQ(scale->setContentScaleFactor(2.0f), Vst3::kResultOk);
+    EXPECT_EQ(Find(EditorOp::Open), nullptr);
+    view->removed();
+    scale->release();
+    view->release();
+    frame->release();
+}
+
+// The view's pixels are those of the scale the host names, else of the DPI the core's editor takes:
+// the first size, the core's units at the open and the core's resize requests all follow it, and
+// the open tells the core the host's scale (as a DPI; 0 without one) for its editor to draw at.
+TEST_F(VST3EditorTest, SizesFollowTheHostsScaleElseTheCoresEditorDpi)
 {
     struct Case {
         std::uint32_t dpi;
@@ -337,8 +380,8 @@ TEST_F(VST3EditorTest, SizesFollowTheCoresEditorDpiWhateverScaleTheHostNames)
         int width, height;
     };
     for (const Case& c : {Case{0, 0.0f, 800, 600}, Case{0, 1.5f, 1200, 900}, Case{96, 0.0f, 800, 600},
-                          Case{144, 0.0f, 1200, 900}, Case{192, 0.0f, 1600, 1200}, Case{192, 1.0f, 1600, 1200},
-                          Case{96, 2.0f, 800, 600}}) {
+                          Case{144, 0.0f, 1200, 900}, Case{192, 0.0f, 1600, 1200}, Case{192, 1.0f, 800, 600},
+                          Case{96, 2.0f, 1600, 1200}, Case{96, 1.25f, 1000, 750}}) {
         editorDpi = c.dpi;
         calls.clear();
         Vst3::IPlugView* view = CreateView();
@@ -362,6 +405,8 @@ TEST_F(VST3EditorTest, SizesFollowTheCoresEditorDpiWhateverScaleTheHostNames)
         ASSERT_NE(Find(EditorOp::Open), nullptr);
         EXPECT_EQ(Find(EditorOp::Open)->data.width, 800) << c.dpi;
         EXPECT_EQ(Find(EditorOp::Open)->data.height, 600) << c.dpi;
+        EXPECT_EQ(Find(EditorOp::Open)->data.commandWords[0], static_cast<std::uint32_t>(c.hostScale * 96))
+            << c.dpi << " " << c.hostScale;
         EXPECT_EQ(Find(EditorOp::SetSize), nullptr) << c.dpi;
         ResizeEditorData resize{1020, 600};
         EXPECT_EQ(m_hookCallback(kPluginCoreInterfaceVersion, static_cast<std::uint32_t>(HookCallbackSelector::ResizeEditor),

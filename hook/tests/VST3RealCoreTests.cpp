@@ -367,9 +367,13 @@ TEST_F(VST3RealCoreThreaded, TwoInstancesDrivenFromSeveralThreadsAsAHostDoes)
 
 
 
-class VST3RealCoreEditorAt100DpiThreaded : public VST3RealCoreEditor {
+class VST3RealCoreEditorAtScale125Threaded : public VST3RealCoreEditor {
 protected:
-    static void SetUpTestSuite() { server = new X11Test::XvfbServer(100); }
+    static void SetUpTestSuite()
+    {
+        server = new X11Test::XvfbServer();
+        server->SetDesktopDpi("120");
+    }
 };
 
 TEST_F(VST3RealCoreEditorThreaded, PartsOffTheScreenAtAResizeArePaintedOnceMovedOn)
@@ -377,8 +381,8 @@ TEST_F(VST3RealCoreEditorThreaded, PartsOffTheScreenAtAResizeArePaintedOnceMoved
     ExpectPartsOffTheScreenAtAResizePaintedOnceMovedOn();
 }
 
-// Between 96 and 192 DPI the window's scale and the back buffer's differ.
-TEST_F(VST3RealCoreEditorAt100DpiThreaded, PartsOffTheScreenAtAResizeArePaintedOnceMovedOn)
+// Between scale 1 and 2 the window's scale and the back buffer's differ.
+TEST_F(VST3RealCoreEditorAtScale125Threaded, PartsOffTheScreenAtAResizeArePaintedOnceMovedOn)
 {
     ExpectPartsOffTheScreenAtAResizePaintedOnceMovedOn();
 }
@@ -781,10 +785,14 @@ TEST_F(VST3RealCoreValueTreeToolThreaded, TheConsoleLineOpensAUtilityWindowOverT
     view->release();
 }
 
-// On a 192 DPI screen the tool is twice the pixels, its halves and rows with it.
+// At the desktop's scale of 2 the tool is twice the pixels, its halves and rows with it.
 class VST3RealCoreValueTreeToolAt192DpiThreaded : public VST3RealCoreValueTreeToolThreaded {
 protected:
-    static void SetUpTestSuite() { server = new X11Test::XvfbServer(192, "2400x1600x24", false); }
+    static void SetUpTestSuite()
+    {
+        server = new X11Test::XvfbServer(96, "2400x1600x24");
+        server->SetDesktopDpi("192");
+    }
 };
 
 TEST_F(VST3RealCoreValueTreeToolAt192DpiThreaded, TheToolIsDrawnAtTwiceThePixels)
@@ -817,11 +825,15 @@ TEST_F(VST3RealCoreValueTreeToolAt192DpiThreaded, TheToolIsDrawnAtTwiceThePixels
     view->release();
 }
 
-// At twice the pixels: a 192 DPI screen (whose DPI every window takes without RandR) and a host
+// At twice the pixels: a desktop at scale 2 (Xft.dpi 192; the screen's size says 96) and a host
 // at content scale 2.
 class VST3RealCoreEditorAtScale2Threaded : public VST3RealCoreEditorGrip {
 protected:
-    static void SetUpTestSuite() { server = new X11Test::XvfbServer(192, "2400x1600x24", false); }
+    static void SetUpTestSuite()
+    {
+        server = new X11Test::XvfbServer(96, "2400x1600x24", false);
+        server->SetDesktopDpi("192");
+    }
 };
 
 TEST_F(VST3RealCoreEditorAtScale2Threaded, TheEditorAndItsGripAreDrawnAtTwiceThePixels)
@@ -848,14 +860,13 @@ TEST_F(VST3RealCoreEditorAtScale2Threaded, TheEditorAndItsGripAreDrawnAtTwiceThe
     view->release();
 }
 
-// On a 192 DPI screen without RandR the editor's windows are drawn at scale 2, whatever scale the
-// host names. A host that makes its window at the editor's first size and keeps it (as hosts with
-// a fixed editor area do) gets the editor's size at that scale, so the whole editor shows; a tray
-// asks for its size at that scale and, refused, takes its space inside the window, which the
-// editor still fills. A host that names scale 1 and sets 800 x 600 first is asked for the whole
-// editor's size; one that grows gets the whole editor, one that does not gets the editor laid out
-// in what it keeps.
-TEST_F(VST3RealCoreEditorAtScale2Threaded, TheEditorAsksForItsSizeAtTheScreensScaleAndFillsTheWindowItGets)
+// On a desktop at scale 2 the editor's windows are drawn at the scale the host names, else at 2.
+// A host that names scale 1 and sets 800 x 600 gets the whole editor in it at scale 1, whether it
+// would grow or not, and is asked for no other size. A host that names none and makes its window
+// at the editor's first size and keeps it (as hosts with a fixed editor area do) gets the editor's
+// size at scale 2, so the whole editor shows; a tray asks for its size at that scale and, refused,
+// takes its space inside the window, which the editor still fills.
+TEST_F(VST3RealCoreEditorAtScale2Threaded, TheEditorTakesTheHostsScaleElseTheDesktopsAndFillsTheWindowItGets)
 {
     if (Xdotool("version") != 0)
         GTEST_SKIP() << "xdotool is not available; the tray is not opened";
@@ -877,14 +888,11 @@ TEST_F(VST3RealCoreEditorAtScale2Threaded, TheEditorAsksForItsSizeAtTheScreensSc
         const std::uint32_t parent = MakeParent(0, 0, width, height);
         ASSERT_EQ(view->attached(AsParent(parent), "X11EmbedWindowID"), Vst3::kResultOk);
         const std::uint32_t editor = Children(parent)[0];
-        ASSERT_TRUE(RunUntil([&] { return !frame->resizeRequests.empty(); })) << grows;
-        EXPECT_EQ(std::make_pair(frame->resizeRequests.back().getWidth(), frame->resizeRequests.back().getHeight()),
-                  std::make_pair(1600, 1200))
-            << grows;
-        const int shownWidth = grows ? 1600 : 800, shownHeight = grows ? 1200 : 600;
-        EXPECT_TRUE(RunUntil([&] { return ShowsAt(parent, editor, shownWidth, shownHeight); }))
+        EXPECT_TRUE(RunUntil([&] { return ShowsAt(parent, editor, 800, 600); }))
             << grows << ": " << Size(editor).first << " x " << Size(editor).second << " "
             << Screenshot("scale2-named-1.png", 2000, 1400);
+        for (const Vst3::ViewRect& asked : frame->resizeRequests)
+            EXPECT_EQ(std::make_pair(asked.getWidth(), asked.getHeight()), std::make_pair(800, 600)) << grows;
         ASSERT_EQ(view->removed(), Vst3::kResultOk);
         scale->release();
         view->release();
@@ -928,11 +936,15 @@ TEST_F(VST3RealCoreEditorAtScale2Threaded, TheEditorAsksForItsSizeAtTheScreensSc
     }
 }
 
-// A 192 DPI screen with RandR, whose monitor keeps 96: the editor inside the host's window takes
-// the screen's DPI, top-level windows their monitor's.
+// The desktop at scale 2 over a screen whose RandR monitor says 96: the editor inside the host's
+// window and top-level windows take the desktop's scale.
 class VST3RealCoreEditorAt192DpiOn96DpiMonitorThreaded : public VST3RealCoreEditorGrip {
 protected:
-    static void SetUpTestSuite() { server = new X11Test::XvfbServer(192, "2400x1600x24", true); }
+    static void SetUpTestSuite()
+    {
+        server = new X11Test::XvfbServer(96, "2400x1600x24", true);
+        server->SetDesktopDpi("192");
+    }
 };
 
 // A list that drops from a box of the editor opens right below the box at the editor's scale, not
@@ -1078,11 +1090,15 @@ TEST_F(VST3RealCoreOptionsDialogAt96DpiThreaded, TheDialogIsCentredOverTheEditor
     ExpectTheDialogOverTheEditor(1, 200, 150, 1280, 960);
 }
 
-// A 192 DPI screen whose monitor keeps 96: the editor takes the screen's DPI, and so does the
-// dialog it owns.
+// The desktop at scale 2 over a monitor that says 96: the editor takes the desktop's scale, and so
+// does the dialog it owns.
 class VST3RealCoreOptionsDialogAt192DpiOn96DpiMonitorThreaded : public VST3RealCoreOptionsDialogOverTheEditor {
 protected:
-    static void SetUpTestSuite() { server = new X11Test::XvfbServer(192, "2400x1600x24", true); }
+    static void SetUpTestSuite()
+    {
+        server = new X11Test::XvfbServer(96, "2400x1600x24", true);
+        server->SetDesktopDpi("192");
+    }
 };
 
 TEST_F(VST3RealCoreOptionsDialogAt192DpiOn96DpiMonitorThreaded, TheDialogIsCentredOverTheEditorAtItsScale)
@@ -1101,7 +1117,11 @@ TEST_F(VST3RealCoreOptionsDialogAt192DpiOn96DpiMonitorThreaded, TheDialogStaysOn
 // in the bottom-right corner included.
 class VST3RealCoreEditorAt144DpiThreaded : public VST3RealCoreEditorGrip {
 protected:
-    static void SetUpTestSuite() { server = new X11Test::XvfbServer(144, "1280x960x24", false); }
+    static void SetUpTestSuite()
+    {
+        server = new X11Test::XvfbServer(96, "1280x960x24", false);
+        server->SetDesktopDpi("144");
+    }
 };
 
 TEST_F(VST3RealCoreEditorAt144DpiThreaded, TheWholeEditorShowsWithItsGripInTheCorner)
@@ -1650,9 +1670,10 @@ TEST_F(VST3RealCoreMainWindowThreaded, TheEditorWithBothTraysOpenMatchesItsGolde
     view->release();
 }
 
+// The host's content scale alone: the desktop names none and the screen's size says 96.
 class VST3RealCoreMainWindowAtScale2Threaded : public VST3RealCoreMainWindow {
 protected:
-    static void SetUpTestSuite() { server = new X11Test::XvfbServer(192, "2400x1600x24", false); }
+    static void SetUpTestSuite() { server = new X11Test::XvfbServer(96, "2400x1600x24", false); }
 };
 
 TEST_F(VST3RealCoreMainWindowAtScale2Threaded, TheEditorAtContentScale2MatchesItsGolden)

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <cerrno>
 #include <cstdlib>
 #include <cstdio>
@@ -347,12 +349,17 @@ bool WriteValues(const std::string& dir, const std::vector<NamedValue>& values)
     }
     if (fd < 0)
         return false;
-    const bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    // The file the new one replaces keeps its mode: 0600 is for a file that is new.
+    const std::string target = dir + "/" + kValuesFile;
+    struct stat old {};
+    bool ok = true;
+    if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && (old.st_mode & 0777) != 0600)
+        ok = ::fchmod(fd, old.st_mode & 0777) == 0;
+    ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !ok) {
         ::unlink(temp.c_str());
         return false;
     }
-    const std::string target = dir + "/" + kValuesFile;
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;
@@ -394,6 +401,41 @@ bool SetAside(const std::string& dir)
     return false;
 }
 
+// The values file of a key, as a message names it: where it is, or where it would be made.
+std::string ValuesPath(const std::string& root, const KeyPath& key)
+{
+    if (const auto dir = ResolveKey(root, key, false))
+        return *dir + "/" + kValuesFile;
+    std::string path = root;
+    for (const std::string& c : key)
+        if (!c.empty())
+            path += "/" + EncodeComponent(c);
+    return path + "/" + kValuesFile;
+}
+
+// Says on standard error, once per hive and process, naming the first file, that a change is lost:
+// a user who made a settings file or its folder read-only, or whose disk refuses writes, learns
+// why the settings do not stick, and a program that writes often, to many keys, does not repeat it.
+void ReportUnsaved(const std::string& root, const std::string& path, const char* why)
+{
+    static std::mutex lock;
+    static std::set<std::string> reported;
+    const std::lock_guard<std::mutex> hold(lock);
+    if (!reported.insert(root).second)
+        return;
+    std::fprintf(stderr, "settings: %s cannot be written (%s); the settings cannot be saved\n", path.c_str(), why);
+}
+
+// A values file its owner may read but not write: the user made it read-only, and it stays as it
+// is. One that cannot be read at all is damaged as far as we can tell, and is set aside instead.
+bool IsReadOnlyByChoice(const std::string& dir)
+{
+    struct stat st {};
+    const std::string path = dir + "/" + kValuesFile;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IRUSR) &&
+           !(st.st_mode & S_IWUSR);
+}
+
 // Holds the hive's lock file exclusively; writers in every process and thread take it.
 class HiveLock {
 public:
@@ -430,6 +472,19 @@ std::vector<NamedValue>::iterator FindValue(std::vector<NamedValue>& values, std
 {
     return std::find_if(values.begin(), values.end(),
                         [&](const NamedValue& nv) { return EqualNoCase(nv.name, name); });
+}
+
+bool ValidKey(const KeyPath& key)
+{
+    return std::all_of(key.begin(), key.end(), [](const std::string& c) { return c.empty() || ValidComponent(c); });
+}
+
+// Reports a write that failed on the file system (errno says why) and answers false.
+bool Unsaved(const std::string& root, const KeyPath& key)
+{
+    const int error = errno;
+    ReportUnsaved(root, ValuesPath(root, key), error ? std::strerror(error) : "the file system refused it");
+    return false;
 }
 
 } // namespace
@@ -541,17 +596,23 @@ bool Store::SetValue(const KeyPath& key, std::string_view name, std::uint32_t ty
 {
     if (!m_writable || name.size() > kMaxNameBytes || data.size() > kMaxFileBytes)
         return false;
+    if (!ValidKey(key) || m_root.empty() || m_root[0] != '/')
+        return false;
     HiveLock lock(m_root);
     if (!lock.Held())
-        return false;
+        return Unsaved(m_root, key);
     const auto dir = ResolveKey(m_root, key, true);
     if (!dir)
+        return Unsaved(m_root, key);
+    if (IsReadOnlyByChoice(*dir)) {
+        ReportUnsaved(m_root, *dir + "/" + kValuesFile, "it is read-only");
         return false;
+    }
     std::vector<NamedValue> values;
     // A file we cannot read is kept beside the new one rather than replaced by it.
     if (ReadValues(*dir, values) == FileState::Corrupt) {
         if (!SetAside(*dir))
-            return false;
+            return Unsaved(m_root, key);
         values.clear();
     }
     auto it = FindValue(values, name);
@@ -561,7 +622,7 @@ bool Store::SetValue(const KeyPath& key, std::string_view name, std::uint32_t ty
     }
     it->value.type = type;
     it->value.data.assign(data.begin(), data.end());
-    return WriteValues(*dir, values);
+    return WriteValues(*dir, values) || Unsaved(m_root, key);
 }
 
 bool Store::DeleteValue(const KeyPath& key, std::string_view name) const
@@ -570,7 +631,7 @@ bool Store::DeleteValue(const KeyPath& key, std::string_view name) const
         return false;
     HiveLock lock(m_root);
     if (!lock.Held())
-        return false;
+        return KeyExists(key) && Unsaved(m_root, key);
     const auto dir = ResolveKey(m_root, key, false);
     if (!dir)
         return false;
@@ -580,8 +641,12 @@ bool Store::DeleteValue(const KeyPath& key, std::string_view name) const
     auto it = FindValue(values, name);
     if (it == values.end())
         return false;
+    if (IsReadOnlyByChoice(*dir)) {
+        ReportUnsaved(m_root, *dir + "/" + kValuesFile, "it is read-only");
+        return false;
+    }
     values.erase(it);
-    return WriteValues(*dir, values);
+    return WriteValues(*dir, values) || Unsaved(m_root, key);
 }
 
 bool Store::DeleteKey(const KeyPath& key) const

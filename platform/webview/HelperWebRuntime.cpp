@@ -345,7 +345,7 @@ bool HelperWebRuntime::Controller::Start(const Config& config, const ControllerS
     std::vector<std::string> environment;
     const auto overridden = [&](const std::string& entry) {
         const std::string name = entry.substr(0, entry.find('=') + 1);
-        return name == "GDK_BACKEND=" || name == "GDK_SCALE=" ||
+        return name == "GDK_BACKEND=" || name == "GDK_SCALE=" || name == "GDK_DPI_SCALE=" ||
                (!config.display.empty() && name == "DISPLAY=") ||
                std::any_of(config.environment.begin(), config.environment.end(),
                            [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; });
@@ -356,6 +356,9 @@ bool HelperWebRuntime::Controller::Start(const Config& config, const ControllerS
     environment.emplace_back("GDK_BACKEND=x11");
     // GTK takes whole scales only; beyond 4 nothing is sensible.
     environment.emplace_back("GDK_SCALE=" + std::to_string(std::clamp(settings.deviceScale, 1, 4)));
+    // Text and pages at 96 DPI in the toolkit's pixels, which GDK_SCALE already scales.
+    if (config.desktopDpi > 0 && config.desktopDpi != 96)
+        environment.emplace_back("GDK_DPI_SCALE=" + std::to_string(96.0 / config.desktopDpi));
     if (!config.display.empty())
         environment.push_back("DISPLAY=" + config.display);
     environment.insert(environment.end(), config.environment.begin(), config.environment.end());
@@ -743,8 +746,10 @@ WindowHandle HelperWebRuntime::GetParentOf(WindowHandle window)
     return parent;
 }
 
-int HelperWebRuntime::GetWindowDpi(WindowHandle)
+int HelperWebRuntime::GetWindowDpi(WindowHandle window)
 {
+    if (m_config.windowDpi)
+        return m_config.windowDpi(window);
     xcb_connection_t* x = Connection();
     if (!x)
         return 0;

@@ -38,6 +38,12 @@ public:
         std::uint64_t exitWaitMs = 500;
         // Added to the helper's environment ("NAME=value").
         std::vector<std::string> environment;
+        // The DPI a window draws at, as the windowing layer has it; unset, the screen's size
+        // says it.
+        std::function<int(WindowHandle)> windowDpi;
+        // The desktop's DPI setting (Xft.dpi; 0: none), by which the helper's toolkit would zoom
+        // every page on top of the scale it draws at; the helper is told to undo it.
+        int desktopDpi = 0;
     };
 
     // "VeltraneWebHelper" beside the module that holds this code.

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -547,6 +548,66 @@ print('card' if all(abs(a - e) <= 8 for a, e in zip(p, (0x31, 0x3a, 0x42))) else
     }
 }
 
+// Settings the program cannot write (a file its owner made read-only, a folder no one may write
+// in) are not replaced or changed: the program runs, opening a tray writes its switch, and
+// standard error says once, naming the file, that the settings cannot be saved.
+TEST_F(VeltraneAppOnX11, SettingsThatCannotBeWrittenAreLeftAsTheyAreAndSaidOnce)
+{
+    // Root writes past permission bits; the program then runs without the capabilities that let it.
+    const std::vector<std::string> launcher =
+        geteuid() == 0 ? std::vector<std::string>{"/usr/bin/setpriv", "--bounding-set", "-dac_override,-fowner", "--"}
+                       : std::vector<std::string>{};
+    const struct {
+        const char* name;
+        mode_t fileMode;
+        mode_t folderMode;
+    } cases[] = {
+        {"a read-only file", 0444, 0700},
+        {"a read-only folder", 0600, 0555},
+    };
+    for (const auto& c : cases) {
+        XqTest::TempFolder folder;
+        const std::string settings = folder.Join("settings");
+        const std::string key = settings + "/SOFTWARE/Korvane/VLT3APP";
+        ProgramRun::AnswerUsageQuestion(settings);
+        const std::string file = key + "/.values";
+        const std::string before = ReadFile(file);
+        ASSERT_FALSE(before.empty());
+        ASSERT_EQ(chmod(file.c_str(), c.fileMode), 0);
+        ASSERT_EQ(chmod(key.c_str(), c.folderMode), 0);
+        std::string err;
+        {
+            ProgramRun app({}, {{"DISPLAY", server->Display()}, {"PULSE_SERVER", pulse->Address()},
+                                {"XQ_REGISTRY_USER_ROOT", settings}},
+                           {}, false, launcher);
+            const std::string window = FindWindow();
+            ASSERT_FALSE(window.empty()) << c.name << ": " << app.Err();
+            ClickExtraMeters(window, GeometryOf(window));
+            EXPECT_EQ(WaitForGeometry(window, 800, 675).height, 675) << c.name;
+            ASSERT_EQ(kill(app.Pid(), SIGTERM), 0);
+            EXPECT_EQ(ExitCode(app.Wait()), 0) << c.name << ": " << app.Err();
+            err = app.Err();
+        }
+        ASSERT_EQ(chmod(key.c_str(), 0700), 0);
+        std::size_t said = 0;
+        for (std::size_t at = err.find("the settings cannot be saved"); at != std::string::npos;
+             at = err.find("the settings cannot be saved", at + 1))
+            ++said;
+        EXPECT_EQ(said, 1u) << c.name << ": " << err;
+        // The first file the program could not write, in the program's key.
+        const std::regex line("settings: " + key + "/([^ ]*/)?\\.values cannot be written \\([^)\n]*\\); the "
+                              "settings cannot be saved\n");
+        EXPECT_TRUE(std::regex_search(err, line)) << c.name << ": " << err;
+        EXPECT_EQ(ReadFile(file), before) << c.name;
+        struct stat st {};
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.fileMode) << c.name;
+        for (const auto& entry : fs::directory_iterator(key))
+            EXPECT_NE(entry.path().filename().string().rfind(".values.", 0), 0u)
+                << c.name << ": " << entry.path() << " beside the settings file";
+    }
+}
+
 // SIGTERM and SIGINT close the window as its close button does: the settings are written and the
 // program ends with 0.
 TEST_F(VeltraneAppOnX11, TerminationSignalsCloseTheWindowAndEndItWithZero)
@@ -861,33 +922,72 @@ print(right, bottom, logo)
     }
 }
 
-class VeltraneAppOnX11AtScale2 : public VeltraneAppOnX11 {
-protected:
-    VeltraneAppOnX11AtScale2()
-    {
-        // Without RandR every window takes the screen's DPI; the desktop's setting says the same.
-        dpi = 192;
-        randr = false;
-    }
-};
-
-// With Xft.dpi 192 the screen is 960 x 540 logical units: the window sits at logical (80, 0) and
-// is 1600 x 1200 pixels.
-TEST_F(VeltraneAppOnX11AtScale2, TheDesktopDpiScalesThePlacementAndTheWindow)
+// The desktop's scale (Xft.dpi; RandR's monitor says 96 whatever it is) draws the window and
+// places it, centred in logical units. Where the window with both trays open would not fit the
+// work area (the screen's, or the one a panel leaves), the largest quarter step that fits is
+// taken and standard error says so once; opening the target menu and then the extra meters keeps
+// the window inside the work area.
+TEST_F(VeltraneAppOnX11, TheDesktopsScaleDrawsTheWindowAsLargeAsTheWorkAreaTakesWithItsTrays)
 {
-    const XqTest::PythonResult set = XqTest::RunProgram(
-        {"/usr/bin/xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER", "Xft.dpi:\t192\n"});
-    ASSERT_EQ(set.exitCode, 0) << set.err;
-    std::unique_ptr<ProgramRun> app = Start();
-    const std::string window = FindWindow();
-    ASSERT_FALSE(window.empty()) << app->Err();
-    const Geometry g = GeometryOf(window);
-    EXPECT_EQ(g.x, 160);
-    EXPECT_EQ(g.y, 0);
-    EXPECT_EQ(g.width, 1600);
-    EXPECT_EQ(g.height, 1200);
-    ASSERT_TRUE(server->Xdotool("windowclose " + window));
-    EXPECT_EQ(ExitCode(app->Wait()), 0) << app->Err();
+    const struct {
+        const char* xftDpi;
+        const char* workArea; // _NET_WORKAREA as x, y, width, height; null: none
+        double scale;
+        bool said;
+    } cases[] = {
+        {"96", nullptr, 1.0, false},
+        {"144", nullptr, 1.5, false},
+        {"192", nullptr, 1.5, true},  // 1.75 would make 675 units 1182 pixels high
+        {"192", "0, 60, 1920, 960", 1.25, true},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string("Xft.dpi ") + c.xftDpi + (c.workArea ? " below a panel" : "");
+        ASSERT_TRUE(server->SetDesktopDpi(c.xftDpi)) << name;
+        int area[4] = {0, 0, 1920, 1080};
+        if (c.workArea) {
+            const XqTest::PythonResult set = XqTest::RunProgram(
+                {"/usr/bin/xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", c.workArea});
+            ASSERT_EQ(set.exitCode, 0) << set.err;
+            std::sscanf(c.workArea, "%d, %d, %d, %d", &area[0], &area[1], &area[2], &area[3]);
+        }
+        const auto inside = [&](const Geometry& g) {
+            return g.x >= area[0] && g.y >= area[1] && g.x + g.width <= area[0] + area[2] &&
+                   g.y + g.height <= area[1] + area[3];
+        };
+        const auto scaled = [&](double units) { return static_cast<int>(std::lround(units * c.scale)); };
+        std::unique_ptr<ProgramRun> app = Start();
+        const std::string window = FindWindow();
+        ASSERT_FALSE(window.empty()) << name << ": " << app->Err();
+        const Geometry g = WaitForGeometry(window, scaled(800), scaled(600));
+        // Centred on the screen in logical units.
+        EXPECT_EQ(g.x, scaled(std::lround(1920 / c.scale / 2 - 400))) << name;
+        EXPECT_EQ(g.y, scaled(std::lround(1080 / c.scale / 2 - 300))) << name;
+        EXPECT_EQ(g.width, scaled(800)) << name;
+        EXPECT_EQ(g.height, scaled(600)) << name;
+        EXPECT_TRUE(inside(g)) << name << ": " << g;
+        // The footer is drawn; the target menu's button sits in the header.
+        ASSERT_TRUE(WaitForPixel(g.x + scaled(20), g.y + scaled(578), 0x25, 0x2c, 0x36)) << name;
+        ASSERT_TRUE(server->Xdotool("mousemove --window " + window + " " + std::to_string(scaled(445)) + " " +
+                                    std::to_string(scaled(19)) + " click 1"));
+        const Geometry menu = WaitForGeometry(window, scaled(1020), scaled(600));
+        EXPECT_EQ(menu.width, scaled(1020)) << name;
+        EXPECT_TRUE(inside(menu)) << name << ", with the target menu: " << menu;
+        ASSERT_TRUE(WaitForPixel(menu.x + scaled(240), menu.y + scaled(578), 0x25, 0x2c, 0x36)) << name;
+        ASSERT_TRUE(server->Xdotool("mousemove --window " + window + " " + std::to_string(scaled(290)) + " " +
+                                    std::to_string(scaled(578)) + " click 1"));
+        const Geometry both = WaitForGeometry(window, scaled(1020), scaled(675));
+        EXPECT_EQ(both.height, scaled(675)) << name;
+        EXPECT_TRUE(inside(both)) << name << ", with both trays: " << both;
+        ASSERT_TRUE(server->Xdotool("windowclose " + window));
+        EXPECT_EQ(ExitCode(app->Wait()), 0) << app->Err();
+        const std::string err = app->Err();
+        std::size_t said = 0;
+        for (std::size_t at = err.find("does not fit"); at != std::string::npos; at = err.find("does not fit", at + 1))
+            ++said;
+        EXPECT_EQ(said, c.said ? 1u : 0u) << name << ": " << err;
+        if (c.workArea)
+            XqTest::RunProgram({"/usr/bin/xprop", "-root", "-remove", "_NET_WORKAREA"});
+    }
 }
 
 } // namespace

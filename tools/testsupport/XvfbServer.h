@@ -90,6 +90,17 @@ public:
         m_pid = -1;
     }
 
+    // Sets the desktop's scale setting as desktops do: "Xft.dpi" in the root window's resource
+    // database (the RESOURCE_MANAGER property), read by clients that connect from then on. Other
+    // resources are not kept. `value` goes in as written ("192", "144.5", "junk").
+    bool SetDesktopDpi(const std::string& value) const
+    {
+        const std::string command = "DISPLAY=" + m_display +
+                                    " /usr/bin/xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "
+                                    "\"$(printf 'Xft.dpi:\\t%s\\n' '" + value + "')\" >/dev/null 2>&1";
+        return std::system(command.c_str()) == 0;
+    }
+
     // Runs xdotool on this display; false when it fails or is missing.
     bool Xdotool(const std::string& arguments) const
     {

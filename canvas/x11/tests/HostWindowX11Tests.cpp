@@ -29,11 +29,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1039,145 +1041,145 @@ private:
     bool m_ok = false;
 };
 
-// A window moved onto a monitor of another DPI takes that monitor's scale and keeps its logical
-// size; the frame repaints at the new backing scale.
-TEST_F(X11HostWindowThreadedTest, AWindowFollowsTheDpiOfTheMonitorItIsOn)
+// Windows draw at the scale the desktop names (Xft.dpi, 96 for 1, to the nearest quarter step),
+// whatever size the screen or its monitors claim, and at 1 without it: a top-level window on
+// either monitor, a window inside another program's window, and a window that either owns, each
+// made and moved about. The DPI read without a kept connection is the same.
+TEST(X11DesktopScaleThreaded, EveryWindowDrawsAtTheDesktopsScaleWhateverTheMonitorsSay)
 {
-    TwoMonitors monitors(peer);
-    if (!monitors.ok())
-        GTEST_SKIP() << "the server does not let monitors be defined";
-    std::vector<int> dpis;
-    for (const auto& m : platform->GetMonitorInfo())
-        dpis.push_back(m.dpi);
-    ASSERT_EQ(dpis, (std::vector<int>{96, 192}));
-    UI::Native::SetDpiScalingEnabled(true);
-    struct Restore {
-        ~Restore() { UI::Native::SetDpiScalingEnabled(false); }
-    } restore;
-
-    auto* frame = new UI::Frame(&canvas);
-    auto host = Make(frame);
-    host->Create(nullptr, nullptr, String("Dpi"), {50, 149, 60, 139}, true, {}, false);
-    Settle();
-    ASSERT_TRUE(host->GetHandle());
-    EXPECT_EQ(host->GetMonitorDpi(), 96);
-    EXPECT_EQ(host->GetScaleFactor(), 1.0f);
-    const auto physicalSize = [&] {
-        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(peer, xcb_get_geometry(peer, host->GetWindowId()), nullptr);
-        const std::pair<int, int> size = g ? std::pair<int, int>{g->width, g->height} : std::pair<int, int>{0, 0};
-        std::free(g);
-        return size;
+    const struct Case {
+        const char* name;
+        const char* xftDpi; // null: no resource database
+        int screenDpi;
+        bool randr;
+        bool monitorsOf96And192; // two monitors whose sizes say 96 and 192 DPI
+        float scale;
+    } cases[] = {
+        {"Xft.dpi 96, RandR saying 96", "96", 96, true, false, 1.0f},
+        {"Xft.dpi 144, RandR saying 96", "144", 96, true, false, 1.5f},
+        {"Xft.dpi 192, RandR saying 96", "192", 96, true, false, 2.0f},
+        {"Xft.dpi 192 over monitors whose sizes say 96 and 192", "192", 96, true, true, 2.0f},
+        {"no Xft.dpi over monitors whose sizes say 96 and 192", nullptr, 96, true, true, 1.0f},
+        {"no Xft.dpi on a screen whose size says 192, without RandR", nullptr, 192, false, false, 1.0f},
+        {"Xft.dpi 96 on a screen whose size says 192, without RandR", "96", 192, false, false, 1.0f},
+        {"Xft.dpi 130, the nearest quarter step", "130", 96, true, false, 1.25f},
+        {"Xft.dpi 72, below scale 1", "72", 96, true, false, 1.0f},
+        {"Xft.dpi 1000, above scale 4", "1000", 96, true, false, 4.0f},
+        {"Xft.dpi that is no number", "large", 192, false, false, 1.0f},
     };
-    EXPECT_EQ(physicalSize(), (std::pair<int, int>{100, 80}));
+    for (const Case& c : cases) {
+        X11Test::XvfbServer server(c.screenDpi, "800x600x24", c.randr);
+        if (server.Display().empty())
+            GTEST_SKIP() << "Xvfb is not available or did not start";
+        if (c.xftDpi) {
+            ASSERT_TRUE(server.SetDesktopDpi(c.xftDpi)) << c.name << ": xprop could not set the resource";
+        }
+        xcb_connection_t* peer = xcb_connect(server.Display().c_str(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(peer));
+        std::optional<TwoMonitors> monitors;
+        if (c.monitorsOf96And192) {
+            monitors.emplace(peer);
+            ASSERT_TRUE(monitors->ok()) << "the server does not let monitors be defined";
+        }
+        X11Test::InstalledScaledPlatform installed(server.Display());
+        ASSERT_TRUE(installed.get());
+        PlatformSupportFactoryX11* platform = installed.get();
+        if (c.monitorsOf96And192) {
+            std::vector<int> dpis;
+            for (const auto& m : platform->GetMonitorInfo())
+                dpis.push_back(m.dpi);
+            ASSERT_EQ(dpis, (std::vector<int>{96, 192})) << c.name;
+        }
+        EXPECT_EQ(PlatformSupportFactoryX11::GetDesktopDpiOf(server.Display().c_str()),
+                  static_cast<int>(c.scale * 96))
+            << c.name;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(peer)).data;
+        const std::uint32_t parent = xcb_generate_id(peer);
+        xcb_create_window(peer, XCB_COPY_FROM_PARENT, parent, screen->root, 0, 0, 500, 500, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_map_window(peer, parent);
+        std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr));
 
-    // Moved from outside, as a user or a window manager would.
-    const std::uint32_t to[] = {500, 100};
-    xcb_configure_window(peer, host->GetWindowId(), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, to);
-    xcb_flush(peer);
-    EXPECT_TRUE(DispatchUntil([&] { return physicalSize() == std::pair<int, int>{200, 160}; }));
-    Settle();
-    EXPECT_EQ(host->GetMonitorDpi(), 192);
-    EXPECT_EQ(host->GetScaleFactor(), 2.0f);
-    EXPECT_EQ(host->GetWindowRect().Width(), 100);
-    EXPECT_EQ(host->GetWindowRect().Height(), 80);
-    EXPECT_EQ(frame->GetFrameRect(), (Rect{0, 99, 0, 79}));
-
-    // And back.
-    const std::uint32_t back[] = {40, 100};
-    xcb_configure_window(peer, host->GetWindowId(), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, back);
-    xcb_flush(peer);
-    EXPECT_TRUE(DispatchUntil([&] { return physicalSize() == std::pair<int, int>{100, 80}; }));
-    Settle();
-    EXPECT_EQ(host->GetMonitorDpi(), 96);
-    EXPECT_EQ(host->GetScaleFactor(), 1.0f);
-    EXPECT_EQ(host->GetWindowRect().Width(), 100);
+        UI::Canvas canvas;
+        std::vector<std::unique_ptr<HostWindowX11>> hosts;
+        const auto make = [&](HostWindowX11* owner, std::uint32_t in, int x, int y) {
+            auto made = platform->CreateHostWindow(&canvas, String("Scaled"), new UI::Frame(&canvas), nullptr);
+            hosts.emplace_back(static_cast<HostWindowX11*>(made.release()));
+            HostWindowStyle tool;
+            tool.toolWindow = true;
+            hosts.back()->Create(owner ? owner->GetHandle() : nullptr,
+                                 reinterpret_cast<UI::Native::NativeWindow>(static_cast<std::uintptr_t>(in)),
+                                 String("Scaled"), {x, x + 99, y, y + 79}, true, tool, false);
+            return hosts.back().get();
+        };
+        const auto pixels = [&](HostWindowX11* host) {
+            xcb_get_geometry_reply_t* g =
+                xcb_get_geometry_reply(peer, xcb_get_geometry(peer, host->GetWindowId()), nullptr);
+            const std::pair<int, int> size = g ? std::pair<int, int>{g->width, g->height} : std::pair<int, int>{0, 0};
+            std::free(g);
+            return size;
+        };
+        // At scale 1 and 2, 20 is on the left monitor and 250 on the right one.
+        HostWindowX11* left = make(nullptr, 0, 20, 150);
+        HostWindowX11* right = make(nullptr, 0, 250, 20);
+        HostWindowX11* embedded = make(nullptr, parent, 0, 0);
+        HostWindowX11* ofEmbedded = make(embedded, 0, 20, 20);
+        HostWindowX11* ofRight = make(right, 0, 20, 30);
+        const std::pair<int, int> expected{static_cast<int>(std::lround(100 * c.scale)),
+                                           static_cast<int>(std::lround(80 * c.scale))};
+        const struct {
+            const char* name;
+            HostWindowX11* host;
+        } windows[] = {{"on the left", left},
+                       {"on the right", right},
+                       {"inside another program's window", embedded},
+                       {"owned by that one", ofEmbedded},
+                       {"owned by the one on the right", ofRight}};
+        for (const auto& w : windows) {
+            ASSERT_TRUE(w.host->GetHandle()) << c.name << ", " << w.name;
+            EXPECT_EQ(UI::Native::GetWindowScaleFactor(w.host->GetHandle()), c.scale) << c.name << ", " << w.name;
+            EXPECT_EQ(w.host->GetScaleFactor(), c.scale > 1.0f ? 2.0f : 1.0f) << c.name << ", " << w.name;
+            EXPECT_EQ(pixels(w.host), expected) << c.name << ", " << w.name;
+        }
+        // Moved across to the other monitor, as a user would, a window keeps its scale.
+        const std::uint32_t to[] = {520, 300};
+        xcb_configure_window(peer, left->GetWindowId(), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, to);
+        xcb_flush(peer);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < end)
+            platform->WaitAndDispatch(20);
+        EXPECT_EQ(UI::Native::GetWindowScaleFactor(left->GetHandle()), c.scale) << c.name << ", moved";
+        EXPECT_EQ(pixels(left), expected) << c.name << ", moved";
+        hosts.clear();
+        monitors.reset();
+        xcb_disconnect(peer);
+    }
 }
 
-} // namespace
-
-namespace {
-
-// On a 192 DPI screen with a 96 and a 192 DPI monitor, a window inside another program's window
-// takes the screen's DPI. A window it owns keeps that DPI on the 96 DPI monitor, moved there too,
-// and so does a window owned by that one; a window owned by a plain top-level window takes its own
-// monitor's, not its owner's.
-TEST(X11HostWindowOwnedThreaded, AWindowOwnedByAWindowThatFollowsNoMonitorKeepsItsDpi)
+// The scale a window of a given size can take on an area: the largest quarter step up to the
+// asked one at which it fits, never below 1.
+TEST(X11DesktopScale, TheLargestQuarterStepThatFits)
 {
-    X11Test::XvfbServer server(192, "800x600x24", true);
-    if (server.Display().empty())
-        GTEST_SKIP() << "Xvfb is not available or did not start";
-    xcb_connection_t* peer = xcb_connect(server.Display().c_str(), nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(peer));
-    TwoMonitors monitors(peer);
-    ASSERT_TRUE(monitors.ok()) << "the server does not let monitors be defined";
-    X11Test::InstalledScaledPlatform installed(server.Display());
-    ASSERT_TRUE(installed.get());
-    PlatformSupportFactoryX11* platform = installed.get();
-    std::vector<int> dpis;
-    for (const auto& m : platform->GetMonitorInfo())
-        dpis.push_back(m.dpi);
-    ASSERT_EQ(dpis, (std::vector<int>{96, 192}));
-    // The other program's window on the 96 DPI monitor, on a connection of its own.
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(peer)).data;
-    const std::uint32_t parent = xcb_generate_id(peer);
-    xcb_create_window(peer, XCB_COPY_FROM_PARENT, parent, screen->root, 0, 0, 300, 300, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-    xcb_map_window(peer, parent);
-    std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr));
-
-    UI::Canvas canvas;
-    std::vector<std::unique_ptr<HostWindowX11>> hosts;
-    const auto make = [&](HostWindowX11* owner, std::uint32_t in, int x, int y) {
-        auto made = platform->CreateHostWindow(&canvas, String("Owned"), new UI::Frame(&canvas), nullptr);
-        hosts.emplace_back(static_cast<HostWindowX11*>(made.release()));
-        HostWindowStyle tool;
-        tool.toolWindow = true;
-        hosts.back()->Create(owner ? owner->GetHandle() : nullptr,
-                             reinterpret_cast<UI::Native::NativeWindow>(static_cast<std::uintptr_t>(in)),
-                             String("Owned"), {x, x + 99, y, y + 79}, true, tool, false);
-        return hosts.back().get();
-    };
-    const auto pixels = [&](HostWindowX11* host) {
-        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(peer, xcb_get_geometry(peer, host->GetWindowId()), nullptr);
-        const std::pair<int, int> size = g ? std::pair<int, int>{g->width, g->height} : std::pair<int, int>{0, 0};
-        std::free(g);
-        return size;
-    };
-    // Positions in units of the screen's DPI until a window has its own: 20 is on the left
-    // monitor, 250 on the right one.
-    HostWindowX11* embedded = make(nullptr, parent, 0, 0);
-    HostWindowX11* plain = make(nullptr, 0, 20, 150);
-    ASSERT_TRUE(embedded->GetHandle() && plain->GetHandle());
-    ASSERT_EQ(embedded->GetScaleFactor(), 2.0f);
-    ASSERT_EQ(plain->GetScaleFactor(), 1.0f);
-    HostWindowX11* ofEmbedded = make(embedded, 0, 20, 20);
-    HostWindowX11* ofThat = make(ofEmbedded, 0, 30, 30);
-    HostWindowX11* ofPlain = make(plain, 0, 250, 20);
     const struct {
-        const char* name;
-        HostWindowX11* host;
-        float scale;
-    } cases[] = {{"owned by the embedded window", ofEmbedded, 2.0f},
-                 {"owned by a window it owns", ofThat, 2.0f},
-                 {"owned by a top-level window on the other monitor", ofPlain, 2.0f}};
-    for (const auto& c : cases) {
-        ASSERT_TRUE(c.host->GetHandle()) << c.name;
-        EXPECT_EQ(c.host->GetScaleFactor(), c.scale) << c.name;
-        EXPECT_EQ(pixels(c.host), (std::pair<int, int>{static_cast<int>(100 * c.scale), static_cast<int>(80 * c.scale)}))
-            << c.name;
-    }
-    EXPECT_EQ(make(plain, 0, 30, 160)->GetScaleFactor(), 1.0f) << "owned by a top-level window on its monitor";
-    // Moved, as a user would, it keeps that DPI.
-    const std::uint32_t to[] = {100, 300};
-    xcb_configure_window(peer, ofEmbedded->GetWindowId(), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, to);
-    xcb_flush(peer);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    while (std::chrono::steady_clock::now() < end)
-        platform->WaitAndDispatch(20);
-    EXPECT_EQ(ofEmbedded->GetScaleFactor(), 2.0f);
-    EXPECT_EQ(pixels(ofEmbedded), (std::pair<int, int>{200, 160}));
-    hosts.clear();
-    xcb_disconnect(peer);
+        int dpi, width, height;
+        UI::Native::DeviceRect area;
+        int fits;
+    } cases[] = {
+        {192, 1020, 675, {0, 0, 1920, 1080}, 144},   // 1.75 would be 1181 pixels high
+        {192, 1020, 675, {0, 0, 3840, 2160}, 192},
+        {192, 800, 600, {0, 0, 1920, 1080}, 168},    // 1400 x 1050
+        {192, 800, 600, {0, 40, 1920, 1080}, 144},   // below a panel of 40 pixels
+        {144, 1020, 675, {0, 0, 1530, 1013}, 144},   // exactly
+        {144, 1020, 675, {0, 0, 1529, 1013}, 120},
+        {192, 1020, 675, {0, 0, 640, 480}, 96},      // nothing fits: scale 1
+        {96, 1020, 675, {0, 0, 640, 480}, 96},
+        {384, 800, 600, {0, 0, 3200, 2400}, 384},
+        {384, 800, 600, {0, 0, 3199, 2400}, 360},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlatformSupportFactoryX11::FittingDpi(c.dpi, c.width, c.height, c.area), c.fits)
+            << c.dpi << " " << c.width << "x" << c.height << " in " << c.area.right - c.area.left << "x"
+            << c.area.bottom - c.area.top;
 }
 
 } // namespace

@@ -174,14 +174,15 @@ TEST_F(X11TextEntryThreadedTest, WindowTextComesFromTheTitleWithinItsLimit)
     EXPECT_TRUE(UI::Native::GetNativeWindowText(nullptr).IsEmpty());
 }
 
-// An editor embedded in another program's window takes the screen's DPI (here 192), which is not
-// its monitor's (96: the server's RandR monitor ignores -dpi). The entry over a field of it must
-// cover that field at the editor's scale, not sit at half its place and size.
+// An editor embedded in another program's window takes the desktop's scale (here 2). The entry
+// over a field of it must cover that field at the editor's scale, not sit at half its place and
+// size.
 TEST(X11TextEntryOverEmbeddedWindowThreaded, TheBoxCoversTheFieldAtTheEditorsScale)
 {
-    X11Test::XvfbServer server(192);
+    X11Test::XvfbServer server;
     if (server.Display().empty())
         GTEST_SKIP() << "Xvfb is not available or did not start";
+    ASSERT_TRUE(server.SetDesktopDpi("192"));
     if (!server.Xdotool("getmouselocation"))
         GTEST_SKIP() << "xdotool is not available";
     X11Test::InstalledScaledPlatform installed(server.Display());

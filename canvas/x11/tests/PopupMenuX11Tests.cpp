@@ -122,31 +122,36 @@ TEST_F(X11PopupMenuThreadedTest, ClicksChooseOrClose)
 }
 
 // A menu opens where it was asked, at the scale of the window it was opened over, and a click where
-// the screen shows a row chooses that row: an editor inside
-// another program's window takes the screen's DPI, which is not its monitor's (the server's RandR
-// monitor keeps 96 whatever -dpi says; without RandR every window has the screen's).
+// the screen shows a row chooses that row: a top-level window and an editor inside another
+// program's window, each at the desktop's scale, which is not the screen's DPI (the server's RandR
+// monitor keeps 96 whatever -dpi says; without RandR the screen's own size says it).
 TEST(X11PopupMenuOverScaledWindowThreaded, OpensAtTheClickAtTheOwnersScale)
 {
     struct Case {
+        const char* xftDpi; // null: none
         int dpi;
         bool randr;
         bool embedded;
         float scale;
     };
     const Case cases[] = {
-        {96, true, true, 1.0f},
-        {192, true, true, 2.0f},
-        {192, true, false, 1.0f},
-        {192, false, false, 2.0f},
-        {192, false, true, 2.0f},
+        {nullptr, 96, true, true, 1.0f},
+        {"192", 96, true, true, 2.0f},
+        {"192", 96, true, false, 2.0f},
+        {nullptr, 192, false, false, 1.0f},
+        {"192", 192, false, true, 2.0f},
     };
     std::optional<std::pair<int, int>> unscaled;
     for (const Case& c : cases) {
-        const std::string name = std::to_string(c.dpi) + (c.randr ? " DPI" : " DPI without RandR") +
+        const std::string name = std::string("Xft.dpi ") + (c.xftDpi ? c.xftDpi : "unset") + ", " +
+                                 std::to_string(c.dpi) + (c.randr ? " DPI" : " DPI without RandR") +
                                  (c.embedded ? ", embedded" : ", top-level");
         X11Test::XvfbServer server(c.dpi, "800x600x24", c.randr);
         if (server.Display().empty())
             GTEST_SKIP() << "Xvfb is not available or did not start";
+        if (c.xftDpi) {
+            ASSERT_TRUE(server.SetDesktopDpi(c.xftDpi)) << name;
+        }
         if (!server.Xdotool("getmouselocation"))
             GTEST_SKIP() << "xdotool is not available";
         X11Test::InstalledScaledPlatform installed(server.Display());

@@ -31,9 +31,12 @@ class GlassOnX11 : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        server = std::make_unique<X11Test::XvfbServer>(serverDpi, serverScreen, serverRandr);
+        server = std::make_unique<X11Test::XvfbServer>(96, serverScreen, serverRandr);
         if (server->Display().empty())
             GTEST_SKIP() << "Xvfb is not available or did not start; Glass windows on X11 are not tested";
+        if (serverDpi != 96) {
+            ASSERT_TRUE(server->SetDesktopDpi(std::to_string(serverDpi)));
+        }
         auto x11 = UI::Native::PlatformSupportFactoryX11::Connect(server->Display().c_str());
         ASSERT_TRUE(x11);
         platform = x11.get();
@@ -151,8 +154,8 @@ protected:
         serverScreen = "1600x1200x24";
     }
 
-    // The server a test gets, set before SetUp: without RandR every window takes the screen's DPI,
-    // so 192 puts every window at scale 2.
+    // The server a test gets, set before SetUp: the desktop's scale setting (Xft.dpi; 192 puts
+    // every window at scale 2), its screen and whether it has RandR.
     int serverDpi = 96;
     std::string serverScreen = "800x600x24";
     bool serverRandr = true;

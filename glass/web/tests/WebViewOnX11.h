@@ -112,6 +112,12 @@ protected:
         config.environment = {"DBUS_SESSION_BUS_ADDRESS=" + bus->Address(), "NO_AT_BRIDGE=1",
                               "XDG_RUNTIME_DIR=" + profile.Path(), "HOME=" + profile.Path(),
                               "XDG_DATA_HOME=" + profile.Join("data")};
+        // As the X11 services give their own runtime: a page draws at its window's scale, and
+        // the desktop's DPI setting does not zoom it again.
+        config.windowDpi = [](XqPlatform::WebView::WindowHandle window) {
+            return UI::Native::GetWindowDpi(UI::Native::ToNative(window));
+        };
+        config.desktopDpi = platform->GetDesktopDpi();
         runtime = std::make_shared<XqPlatform::WebView::HelperWebRuntime>(config);
     }
     void TearDown() override

@@ -145,7 +145,7 @@ TEST_F(WebViewThreadedOnX11, ThePageFollowsMovesAndResizesOfItsWindow)
     SaveForReview(shot, kScreenWidth, kScreenHeight, 1, "glass-webview-moved");
 }
 
-// Every window at scale 2: the server's screen at 192 DPI, without RandR monitors.
+// Every window at scale 2: the desktop's setting at 192 DPI, without RandR monitors.
 class WebViewAtScale2ThreadedOnX11 : public WebTest::WebViewOnX11 {
 protected:
     WebViewAtScale2ThreadedOnX11()

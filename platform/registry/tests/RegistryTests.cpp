@@ -4,14 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 using namespace XqPlatform::Registry;
 using namespace std::literals;
@@ -36,6 +41,45 @@ bool Exists(const std::string& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Runs `body` in a child process that obeys permission bits even as root (its capabilities to
+// override them dropped), with standard error in `err`; its exit status.
+int InChildObeyingPermissions(const std::string& err, const std::function<int()>& body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct caps[2] = {};
+        if (::syscall(SYS_capget, &header, caps) != 0)
+            ::_exit(100);
+        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+            caps[cap / 32].effective &= ~(1u << (cap % 32));
+            caps[cap / 32].permitted &= ~(1u << (cap % 32));
+        }
+        if (::syscall(SYS_capset, &header, caps) != 0)
+            ::_exit(101);
+        const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || ::dup2(fd, 2) < 0)
+            ::_exit(102);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class RegistryTest : public ::testing::Test {
@@ -150,6 +194,87 @@ TEST_F(RegistryTest, DamagedFilesReadAsMissingAndAreKeptAsideByTheNextWrite)
         EXPECT_TRUE(store.DeleteValue({"K"}, "y"));
         EXPECT_FALSE(store.DeleteKey({"K"}));
         std::filesystem::remove_all(key);
+    }
+}
+
+// A settings file made read-only by its owner is left as it is, bytes and mode: changes to it
+// and deletions from it are refused and said once for the hive, naming the file. Root, whom the mode does not
+// stop, is refused the same. A file that may be written keeps the mode it had.
+TEST_F(RegistryTest, AReadOnlyFileIsNeitherReplacedNorChangedAndTheLossIsSaidOnce)
+{
+    const std::string file = folder.Join("user/K/.values");
+    for (const mode_t mode : {mode_t{0444}, mode_t{0400}, mode_t{0500}}) {
+        ASSERT_TRUE(store.SetValue({"K"}, "kept", Type::Binary, Bytes("1")));
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        const std::string before = ReadAll(file);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(store.SetValue({"K"}, "new", Type::Binary, Bytes("2"))) << std::oct << mode;
+        EXPECT_FALSE(store.SetValue({"k"}, "kept", Type::Binary, Bytes("3"))) << std::oct << mode;
+        EXPECT_FALSE(store.DeleteValue({"K"}, "kept")) << std::oct << mode;
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ReadAll(file), before) << std::oct << mode;
+        EXPECT_EQ(ModeOf(file), mode) << std::oct << mode;
+        EXPECT_EQ(store.QueryValue({"K"}, "kept")->data, Bytes("1"));
+        // Once per hive and process: only the first file tried is named.
+        EXPECT_EQ(said, mode == 0444 ? "settings: " + file +
+                                           " cannot be written (it is read-only); the settings cannot be saved\n"
+                                     : std::string())
+            << std::oct << mode;
+        ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+        std::filesystem::remove_all(folder.Join("user/K"));
+    }
+    for (const mode_t mode : {mode_t{0644}, mode_t{0660}, mode_t{0700}}) {
+        ASSERT_TRUE(store.SetValue({"W"}, "a", Type::Binary, Bytes("1")));
+        ASSERT_EQ(::chmod(folder.Join("user/W/.values").c_str(), mode), 0);
+        ASSERT_TRUE(store.SetValue({"W"}, "b", Type::Binary, Bytes("2")));
+        ASSERT_TRUE(store.DeleteValue({"W"}, "a"));
+        EXPECT_EQ(ModeOf(folder.Join("user/W/.values")), mode) << std::oct << mode;
+        std::filesystem::remove_all(folder.Join("user/W"));
+    }
+}
+
+// In a folder that cannot be written (the key's or the whole hive's), a change is refused with a
+// message that names the file, once, and the file is as it was.
+TEST_F(RegistryTest, AReadOnlyFolderKeepsItsFileAndTheLossIsSaidOnce)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> readOnly; // the folders made read-only
+        KeyPath key;
+        std::string file;
+        bool withoutLockFile;
+    } cases[] = {
+        {"the key's folder", {"user/A/B"}, {"A", "B"}, folder.Join("user/A/B/.values"), false},
+        {"every folder of the hive", {"user", "user/A", "user/A/B"}, {"A"}, folder.Join("user/A/.values"), false},
+        {"a new key below a read-only one", {"user/A/B"}, {"A", "B", "New"}, folder.Join("user/A/B/New/.values"),
+         false},
+        {"the hive's folder, where no lock file was made yet", {"user"}, {"A"}, folder.Join("user/A/.values"), true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(store.SetValue({"A"}, "v", Type::Binary, Bytes("1")));
+        ASSERT_TRUE(store.SetValue({"A", "B"}, "v", Type::Binary, Bytes("1")));
+        if (c.withoutLockFile) {
+            ASSERT_EQ(::unlink(folder.Join("user/.lock").c_str()), 0);
+        }
+        const std::string before = ReadAll(folder.Join("user/A/B/.values"));
+        for (const std::string& f : c.readOnly)
+            ASSERT_EQ(::chmod(folder.Join(f).c_str(), 0555), 0);
+        const std::string err = folder.Join("err.txt");
+        const int status = InChildObeyingPermissions(err, [&] {
+            const bool first = store.SetValue(c.key, "v", Type::Binary, Bytes("2"));
+            const bool second = store.SetValue(c.key, "w", Type::Binary, Bytes("3"));
+            return (first ? 1 : 0) | (second ? 2 : 0);
+        });
+        for (const std::string& f : c.readOnly)
+            ASSERT_EQ(::chmod(folder.Join(f).c_str(), 0700), 0);
+        EXPECT_EQ(status, 0) << c.name << ": the writes were not refused (bit 0 and 1 by write)";
+        const std::string said = ReadAll(err);
+        EXPECT_EQ(said, "settings: " + c.file + " cannot be written (Permission denied); the settings cannot be saved\n")
+            << c.name;
+        EXPECT_EQ(ReadAll(folder.Join("user/A/B/.values")), before) << c.name;
+        EXPECT_EQ(store.QueryValue({"A", "B"}, "v")->data, Bytes("1")) << c.name;
+        std::filesystem::remove_all(folder.Join("user/A"));
+        std::filesystem::remove(err);
     }
 }
 
