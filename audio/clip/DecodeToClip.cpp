@@ -115,7 +115,8 @@ void DecodeToClip(ErrorStack& errors, const FilePath& leftPath, const FilePath& 
     std::uint64_t written = 0;
     bool complete = true;
     while (left->GetFramesRemaining() > 0) {
-        const std::uint32_t n = std::min(left->GetFramesRemaining(), kBlock);
+        // A single stream is read in whole blocks to its end: a length from its header is a hint.
+        const std::uint32_t n = pair ? std::min(left->GetFramesRemaining(), kBlock) : kBlock;
         std::uint32_t m = 0;
         bool last = false;
         if (!pair) {
