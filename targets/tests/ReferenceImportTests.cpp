@@ -649,34 +649,56 @@ std::optional<std::pair<std::string, std::uint64_t>> LoadInChild(const std::stri
     return std::pair{answer->substr(0, bar), std::stoull(answer->substr(bar + 1))};
 }
 
+std::string Ffmpeg(const std::string& arguments)
+{
+    const std::string command = "ffmpeg -nostdin -loglevel error -y " + arguments;
+    return std::system(command.c_str()) == 0 ? std::string() : command;
+}
+
+// Ffmpeg's sources of a minute of tone and noise, the material of the generated files.
+const std::string kToneAndNoise =
+    "-f lavfi -i sine=frequency=1000:sample_rate=44100 -f lavfi "
+    "-i anoisesrc=color=pink:amplitude=0.2:sample_rate=44100:seed=5 -filter_complex amerge=inputs=2 ";
+
 // A file longer than memory or the disk can hold as the analyses need it (a 4 GB data chunk of
 // silence, 6 h 45 min at 44.1 kHz, in a child whose address space is capped 2 GB above what it uses
 // and whose files may not grow past 1 GB) is refused before anything is taken, saying how long it
-// is and what it needs, instead of failing inside the load. The sanitizers keep address space of
-// their own, so only the plain build can cap it.
+// is and what it needs, instead of failing inside the load; an MP3 as long, whose decoded copy
+// finds no room, is refused saying so. The sanitizers keep address space of their own, so only the
+// plain build can cap it.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST(ReferenceImport, AudioLongerThanMemoryHoldsIsRefusedWithItsLengthAndNeed)
 {
     XqTest::TempFolder temp;
-    const std::string path = temp.Join("long.wav");
-    WriteSparseWav(path, 44100, 0xFFFFFFF0u);
-    const auto answer = LoadInChild(path, [] {
-        CapAddressSpace();
-        // A file past the limit fails with EFBIG instead of ending the process.
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit fileSize{rlim_t{1} << 30, rlim_t{1} << 30};
-        setrlimit(RLIMIT_FSIZE, &fileSize);
-    });
-    ASSERT_TRUE(answer) << "still running after 20 seconds";
-    const auto& [reason, grown] = *answer;
-    EXPECT_EQ(reason.rfind("The file holds 6 h 45 min of audio; analysing it needs 10.7 GB of memory, more than the ", 0),
-              0u)
-        << reason;
-    EXPECT_NE(
-        reason.find(" GB available, or 8.6 GB of temporary disk space, which cannot be had (File too large)"),
-        std::string::npos)
-        << reason;
-    EXPECT_LT(grown, 100u * 1024) << "kilobytes grown";
+    const std::string wav = temp.Join("long.wav");
+    WriteSparseWav(wav, 44100, 0xFFFFFFF0u);
+    const std::string mp3 = temp.Join("long.mp3");
+    ASSERT_EQ(Ffmpeg(kToneAndNoise + "-t 60 -c:a libmp3lame -b:a 64k \"" + temp.Join("minute.mp3") + "\""), "");
+    ASSERT_EQ(Ffmpeg("-stream_loop 404 -i \"" + temp.Join("minute.mp3") + "\" -c copy \"" + mp3 + "\""), "");
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {wav,
+         {"The file holds 6 h 45 min of audio; analysing it needs 10.7 GB of memory, more than the ",
+          " GB available, or 8.6 GB of temporary disk space, which cannot be had (File too large)"}},
+        {mp3,
+         {"The file holds 6 h 45 min of audio; decoding it needs 8.6 GB of temporary disk space, which cannot be "
+          "had (File too large)",
+          ""}},
+    };
+    for (const auto& [path, expected] : cases) {
+        SCOPED_TRACE(path);
+        const auto answer = LoadInChild(path, [] {
+            CapAddressSpace();
+            // A file past the limit fails with EFBIG instead of ending the process.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit fileSize{rlim_t{1} << 30, rlim_t{1} << 30};
+            setrlimit(RLIMIT_FSIZE, &fileSize);
+        });
+        ASSERT_TRUE(answer) << "still running after 20 seconds";
+        const auto& [reason, grown] = *answer;
+        EXPECT_EQ(reason.rfind(expected[0], 0), 0u) << reason;
+        EXPECT_NE(reason.find(expected[1]), std::string::npos) << reason;
+        EXPECT_LT(grown, 100u * 1024) << "kilobytes grown";
+    }
 }
 #endif
 
@@ -761,12 +783,6 @@ std::string ImportAsUser(const std::string& path, const std::string& stored, std
     return "imported";
 }
 
-std::string Ffmpeg(const std::string& arguments)
-{
-    const std::string command = "ffmpeg -nostdin -loglevel error -y " + arguments;
-    return std::system(command.c_str()) == 0 ? std::string() : command;
-}
-
 // The address-space ceiling of a hostile import: 4 GB. The sanitizers keep address space of their
 // own, so only the plain build can cap it.
 void CapAddressSpaceAt4GB()
@@ -849,11 +865,6 @@ void ExpectImportsAsTheWavOfFfmpegsDecode(const XqTest::TempFolder& temp, const 
 #endif
     }
 }
-
-// Ffmpeg's sources of a minute of tone and noise, the material of the generated files.
-const std::string kToneAndNoise =
-    "-f lavfi -i sine=frequency=1000:sample_rate=44100 -f lavfi "
-    "-i anoisesrc=color=pink:amplitude=0.2:sample_rate=44100:seed=5 -filter_complex amerge=inputs=2 ";
 
 // An MP3 and an M4A of `minutes` minutes: one minute encoded, then repeated by ffmpeg without
 // encoding again, which is quick at any length.
