@@ -268,13 +268,13 @@ void Decoder::EndHere()
 {
     m_ended = true;
     m_length = m_position;
-    m_truncated = m_position < m_declared;
+    m_truncated = m_truncated || m_position < m_declared;
 }
 
-DecodeResult<void> Decoder::FollowLength()
+void Decoder::FollowLength()
 {
     if (m_ended || m_position < m_length)
-        return XqCore::success();
+        return;
     if (m_pending->Available() == 0) {
         struct Context {
             PendingQueue* queue;
@@ -290,14 +290,16 @@ DecodeResult<void> Decoder::FollowLength()
             }};
         HandlerScope scope(*m_decoder, handler);
         while (m_pending->Available() == 0 && m_decoder->get_state() < FLAC__STREAM_DECODER_END_OF_STREAM)
-            if (!m_decoder->process_single() || m_decoder->get_state() > FLAC__STREAM_DECODER_END_OF_STREAM)
-                return MakeError("process_single() failed at index %1").AddArgument(m_position);
+            if (!m_decoder->process_single() || m_decoder->get_state() > FLAC__STREAM_DECODER_END_OF_STREAM) {
+                // Damage past what was delivered ends the stream there, as a cut does.
+                m_truncated = true;
+                break;
+            }
     }
     if (const std::uint32_t ahead = m_pending->Available(); ahead > 0)
         m_length = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(m_position) + ahead, kLastFrame));
     else
         EndHere();
-    return XqCore::success();
 }
 
 DecodeResult<std::uint32_t> Decoder::ReadRawAndProcess(std::uint32_t n, Consumer consumer)
@@ -345,8 +347,8 @@ DecodeResult<std::uint32_t> Decoder::ReadRawAndProcess(std::uint32_t n, Consumer
     m_position += delivered;
     if (delivered < n)
         EndHere();
-    else if (auto followed = FollowLength(); !followed)
-        return followed.error();
+    else
+        FollowLength();
     return delivered;
 }
 
@@ -444,7 +446,8 @@ DecodeResult<void> Decoder::Seek(std::uint32_t frame)
     if (target < frame)
         m_pending->Consume(1);
     m_position = frame;
-    return FollowLength();
+    FollowLength();
+    return XqCore::success();
 }
 
 } // namespace Audio::Decode::FLAC

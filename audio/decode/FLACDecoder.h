@@ -54,7 +54,7 @@ private:
     std::uint32_t Limit(std::uint32_t frames) const override;
     // Once the position reaches the length, the next frame is decoded into the queue: the length
     // runs on by its frames, or the stream ends at the position.
-    DecodeResult<void> FollowLength();
+    void FollowLength();
     void EndHere();
     template <class Function> DecodeResult<std::uint32_t> Pump(std::uint32_t n, Function&& function);
     // Every read: the limited count pumped into interleaved values of T made by `convert`.
