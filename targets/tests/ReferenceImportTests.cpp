@@ -436,7 +436,13 @@ std::vector<std::optional<std::string>> RunInChildren(const std::vector<std::fun
         const pid_t pid = fork();
         if (pid == 0) {
             close(fds[0]);
-            const std::string out = bodies[i]();
+            // What a body throws is its answer: the child must not go on as the test program.
+            std::string out;
+            try {
+                out = bodies[i]();
+            } catch (const std::exception& e) {
+                out = std::string("threw ") + e.what();
+            }
             (void)!write(fds[1], out.data(), out.size());
             _exit(0);
         }
