@@ -56,8 +56,9 @@ public:
     AudioReader& operator=(const AudioReader&) = delete;
 
     const StreamInfo& Info() const;
-    // Up to maxFrames interleaved float frames at the position; `frames` tells how many.
-    // Frames only with frames > 0; End and Failed deliver what was left before them.
+    // Up to maxFrames interleaved float frames at the position; `frames` tells how many, fewer
+    // only where the stream ends. Frames only with frames > 0; End and Failed deliver what was
+    // left before them.
     Status Read(float* destination, std::uint32_t maxFrames, std::uint32_t& frames);
     // The frame the next read delivers (frames decoded since the start).
     std::uint64_t Position() const;

@@ -86,7 +86,12 @@ DecodeResult<void> MediaReaderDecoder::ReadFloatInterleaved(std::uint32_t frames
     std::uint32_t n = 0;
     if (auto decided = BeginRead("ReadFloatInterleaved %1 when not sync'd", frames, framesRead, n))
         return *decided;
-    const auto status = m_reader->Read(destination, n, framesRead);
+    auto status = m_reader->Read(destination, n, framesRead);
+    // A short read is the end of the stream; a read of nothing there tells how it ended.
+    if (status == AudioReader::Status::Frames && framesRead < n) {
+        std::uint32_t none = 0;
+        status = m_reader->Read(nullptr, 0, none);
+    }
     if (status != AudioReader::Status::Frames) {
         m_position = Frames32(m_reader->Position());
         EndHere(status == AudioReader::Status::Failed);

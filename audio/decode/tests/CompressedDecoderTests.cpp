@@ -145,7 +145,13 @@ TEST_F(CompressedDecoderTest, CutFilesAreTruncatedNotComplete)
     for (Stream* stream : std::initializer_list<Stream*>{&mmf, &wma}) {
         SCOPED_TRACE(stream->GetType());
         ASSERT_TRUE(stream->Open());
-        EXPECT_EQ(MediaFixtures::ReadAll(*stream).size(), reference.size());
+        // Read as a transcode does: up to the first short block, which ends the stream.
+        std::vector<float> all, block(2 * 1000);
+        for (std::uint32_t n = 1000; n == 1000;) {
+            ASSERT_TRUE(stream->ReadFloatInterleaved(1000, block.data(), n));
+            all.insert(all.end(), block.begin(), block.begin() + 2 * std::ptrdiff_t(n));
+        }
+        EXPECT_EQ(all.size(), reference.size());
         EXPECT_TRUE(stream->IsTruncated());
         EXPECT_EQ(2 * std::size_t(stream->GetLength()), reference.size());
         EXPECT_EQ(stream->GetFramesRemaining(), 0u);
