@@ -63,10 +63,12 @@ const std::string& CompressedFile(int kind, int hours)
     static std::string files[2][4];
     std::string& path = files[kind][hours];
     if (path.empty()) {
-        const std::string minute = Bench::TempFilePath(std::string("xq_bench_long_reference_minute.") + kinds[kind]);
+        const std::string minute =
+            Bench::TempFilePath(std::string("xq_bench_long_reference_minute.") + kinds[kind]);
         path = Bench::TempFilePath("xq_bench_long_reference_" + std::to_string(hours) + "h." + kinds[kind]);
-        const std::string encode = "ffmpeg -nostdin -loglevel error -y -t 60 -i " + File(1) + " " + codecs[kind] +
-                                   " " + minute + " && ffmpeg -nostdin -loglevel error -y -stream_loop " +
+        const std::string encode = "ffmpeg -nostdin -loglevel error -y -t 60 -i " + File(1) + " " +
+                                   codecs[kind] + " " + minute +
+                                   " && ffmpeg -nostdin -loglevel error -y -stream_loop " +
                                    std::to_string(60 * hours - 1) + " -i " + minute + " -c copy " + path;
         if (std::system(encode.c_str()) != 0)
             std::abort();
@@ -175,7 +177,8 @@ void BM_FfmpegDecodeWhole(benchmark::State& state)
     double peak = 0;
     for (auto _ : state)
         peak = Bench::PeakMiBInChild([&] {
-            std::FILE* pipe = popen(("ffmpeg -nostdin -loglevel error -i " + path + " -f f32le -").c_str(), "r");
+            std::FILE* pipe =
+                popen(("ffmpeg -nostdin -loglevel error -i " + path + " -f f32le -").c_str(), "r");
             if (!pipe)
                 std::abort();
             std::vector<float> samples;

@@ -93,12 +93,14 @@ ReferenceError TooLongToAnalyse(std::uint64_t frames, std::uint32_t channels, fl
 ReferenceError NoRoomToDecode(const Neuron::TemporaryFileFailure& failure, const String& file)
 {
     constexpr double kGB = 1e9;
-    const std::uint64_t onDisk = failure.frames * std::max<std::uint32_t>(1, failure.channels) * sizeof(float);
-    return LoadFailure(fmt::format("The file holds {} of audio; decoding it needs {:.1f} GB of temporary disk "
-                                   "space, which cannot be had ({})",
-                                   DescribeDuration(static_cast<double>(failure.frames) / failure.sampleRate),
-                                   static_cast<double>(onDisk) / kGB, std::strerror(failure.error)),
-                       file);
+    const std::uint64_t onDisk =
+        failure.frames * std::max<std::uint32_t>(1, failure.channels) * sizeof(float);
+    return LoadFailure(
+        fmt::format("The file holds {} of audio; decoding it needs {:.1f} GB of temporary disk "
+                    "space, which cannot be had ({})",
+                    DescribeDuration(static_cast<double>(failure.frames) / failure.sampleRate),
+                    static_cast<double>(onDisk) / kGB, std::strerror(failure.error)),
+        file);
 }
 
 } // namespace

@@ -117,7 +117,8 @@ void DecodeToClip(ErrorStack& errors, const FilePath& leftPath, const FilePath& 
         Record(errors, error);
         if (settings.temporaryFileFailure && SystemError(error) != 0)
             *settings.temporaryFileFailure = TemporaryFileFailure{
-                SystemError(error), std::max<std::uint64_t>(written + left->GetFramesRemaining(), left->GetLength()),
+                SystemError(error),
+                std::max<std::uint64_t>(written + left->GetFramesRemaining(), left->GetLength()),
                 format.channels, format.sampleRate};
     };
     auto encoder = std::make_shared<Audio::Encode::WAV::Encoder>(path, format);

@@ -197,11 +197,11 @@ DecodeResult<WaveFormat> Decoder::Open()
     // without one has no audio, whatever its total says.
     std::uint32_t firstBlock = 0;
     {
-        LibFLACStreamDecoder::Handler first{&firstBlock, [](void* raw, const ::FLAC__Frame* frame,
-                                                            const FLAC__int32* const[]) {
-                                                *static_cast<std::uint32_t*>(raw) = frame->header.blocksize;
-                                                return true;
-                                            }};
+        LibFLACStreamDecoder::Handler first{
+            &firstBlock, [](void* raw, const ::FLAC__Frame* frame, const FLAC__int32* const[]) {
+                *static_cast<std::uint32_t*>(raw) = frame->header.blocksize;
+                return true;
+            }};
         HandlerScope scope(*m_decoder, first);
         if (!m_decoder->process_single() || m_decoder->get_state() > FLAC__STREAM_DECODER_END_OF_STREAM)
             return MakeError("FLAC decoder failed to process the first frame");
@@ -225,7 +225,8 @@ DecodeResult<WaveFormat> Decoder::Open()
 
     m_bits = bits;
     m_declared = total;
-    m_length = static_cast<std::uint32_t>(std::min<FLAC__uint64>(total != 0 ? total : firstBlock, kLastFrame));
+    m_length =
+        static_cast<std::uint32_t>(std::min<FLAC__uint64>(total != 0 ? total : firstBlock, kLastFrame));
     m_position = 0;
     m_truncated = false;
     m_ended = false;
@@ -297,7 +298,8 @@ void Decoder::FollowLength()
             }
     }
     if (const std::uint32_t ahead = m_pending->Available(); ahead > 0)
-        m_length = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(m_position) + ahead, kLastFrame));
+        m_length = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(std::uint64_t(m_position) + ahead, kLastFrame));
     else
         EndHere();
 }

@@ -1,5 +1,7 @@
 #include "XqBase/Util/ResourceManager.h"
 #include "XqBase/common/ConfigFileImpl.h"
+#include "audio/decode/DecoderFactory.h"
+#include "platform/sysinfo/SystemInfo.h"
 #include "targets/ClassifierScoring.h"
 #include "targets/ReferenceAnalyzer.h"
 #include "targets/ReferenceController.h"
@@ -11,16 +13,13 @@
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
 
-#include "audio/decode/DecoderFactory.h"
-#include "platform/sysinfo/SystemInfo.h"
-
 #include <ebur128.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sndfile.h>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,13 +27,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <numbers>
 #include <sstream>
 #include <thread>
@@ -469,7 +468,8 @@ std::vector<std::optional<std::string>> RunInChildren(const std::vector<std::fun
             break;
         }
         for (Child& child : children) {
-            const auto ready = std::find_if(open.begin(), open.end(), [&](const pollfd& p) { return p.fd == child.fd; });
+            const auto ready =
+                std::find_if(open.begin(), open.end(), [&](const pollfd& p) { return p.fd == child.fd; });
             if (child.fd < 0 || ready == open.end() || ready->revents == 0)
                 continue;
             char buffer[4096];
@@ -679,14 +679,16 @@ TEST(ReferenceImport, AudioLongerThanMemoryHoldsIsRefusedWithItsLengthAndNeed)
     const std::string wav = temp.Join("long.wav");
     WriteSparseWav(wav, 44100, 0xFFFFFFF0u);
     const std::string mp3 = temp.Join("long.mp3");
-    ASSERT_EQ(Ffmpeg(kToneAndNoise + "-t 60 -c:a libmp3lame -b:a 64k \"" + temp.Join("minute.mp3") + "\""), "");
+    ASSERT_EQ(Ffmpeg(kToneAndNoise + "-t 60 -c:a libmp3lame -b:a 64k \"" + temp.Join("minute.mp3") + "\""),
+              "");
     ASSERT_EQ(Ffmpeg("-stream_loop 404 -i \"" + temp.Join("minute.mp3") + "\" -c copy \"" + mp3 + "\""), "");
     const std::pair<std::string, std::vector<std::string>> cases[] = {
         {wav,
          {"The file holds 6 h 45 min of audio; analysing it needs 10.7 GB of memory, more than the ",
           " GB available, or 8.6 GB of temporary disk space, which cannot be had (File too large)"}},
         {mp3,
-         {"The file holds 6 h 45 min of audio; decoding it needs 8.6 GB of temporary disk space, which cannot be "
+         {"The file holds 6 h 45 min of audio; decoding it needs 8.6 GB of temporary disk space, which "
+          "cannot be "
           "had (File too large)",
           ""}},
     };
@@ -772,7 +774,8 @@ std::vector<std::uint8_t> LearnedTarget(Referencing::ReferenceData record)
 
 // Imports the file through the controller as a user does, in this process; "imported" or what
 // the controller said.
-std::string ImportAsUser(const std::string& path, const std::string& stored, std::vector<std::uint8_t>& target)
+std::string ImportAsUser(const std::string& path, const std::string& stored,
+                         std::vector<std::uint8_t>& target)
 {
     ImportFixture f;
     f.Import(path, 500000);
@@ -829,8 +832,10 @@ void ExpectImportsAsTheWavOfFfmpegsDecode(const XqTest::TempFolder& temp, const 
                  const auto start = std::chrono::steady_clock::now();
                  std::vector<std::uint8_t> target;
                  std::string out = ImportAsUser(path, file.name.substr(0, file.name.rfind('.')), target);
-                 const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-                 out += "|" + std::to_string(ProcStatusKilobytes("VmHWM:") - before) + "|" + std::to_string(seconds) + "|";
+                 const double seconds =
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                 out += "|" + std::to_string(ProcStatusKilobytes("VmHWM:") - before) + "|" +
+                        std::to_string(seconds) + "|";
                  out.append(target.begin(), target.end());
                  return out;
              },
@@ -860,12 +865,14 @@ void ExpectImportsAsTheWavOfFfmpegsDecode(const XqTest::TempFolder& temp, const 
             }
         }
         ASSERT_EQ(fields.size(), 4u) << imported;
-        std::printf("%s: %s, %lld frames, peak %s kB above the start, %s s\n", file.name.c_str(), fields[0].c_str(),
-                    static_cast<long long>(info.frames), fields[1].c_str(), fields[2].c_str());
+        std::printf("%s: %s, %lld frames, peak %s kB above the start, %s s\n", file.name.c_str(),
+                    fields[0].c_str(), static_cast<long long>(info.frames), fields[1].c_str(),
+                    fields[2].c_str());
         EXPECT_EQ(fields[0], "imported");
         EXPECT_EQ(*answers[1], "frames " + std::to_string(info.frames));
         EXPECT_EQ(answers[2]->substr(0, answers[2]->find('|')), "imported");
-        EXPECT_TRUE(!fields[3].empty() && "imported|" + fields[3] == *answers[2]) << "the learned target differs from the WAV's";
+        EXPECT_TRUE(!fields[3].empty() && "imported|" + fields[3] == *answers[2])
+            << "the learned target differs from the WAV's";
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
         EXPECT_LT(std::stoull(fields[1]), 300u * 1024) << "kilobytes grown";
 #endif
@@ -874,14 +881,17 @@ void ExpectImportsAsTheWavOfFfmpegsDecode(const XqTest::TempFolder& temp, const 
 
 // An MP3 and an M4A of `minutes` minutes: one minute encoded, then repeated by ffmpeg without
 // encoding again, which is quick at any length.
-std::vector<MadeFile> LongCompressedFiles(const XqTest::TempFolder& temp, int minutes, const std::string& suffix)
+std::vector<MadeFile> LongCompressedFiles(const XqTest::TempFolder& temp, int minutes,
+                                          const std::string& suffix)
 {
     std::vector<MadeFile> files;
-    for (const auto& [extension, codec] : {std::pair<std::string, std::string>{"mp3", "libmp3lame"}, {"m4a", "aac"}}) {
+    for (const auto& [extension, codec] :
+         {std::pair<std::string, std::string>{"mp3", "libmp3lame"}, {"m4a", "aac"}}) {
         const std::string minute = temp.Join("minute." + extension);
         files.push_back({suffix + "." + extension, [=](const std::string& path) {
                              if (!std::filesystem::exists(minute))
-                                 if (auto failed = Ffmpeg(kToneAndNoise + "-t 60 -c:a " + codec + " -b:a 128k \"" + minute + "\"");
+                                 if (auto failed = Ffmpeg(kToneAndNoise + "-t 60 -c:a " + codec +
+                                                          " -b:a 128k \"" + minute + "\"");
                                      !failed.empty())
                                      return failed;
                              return Ffmpeg("-stream_loop " + std::to_string(minutes - 1) + " -i \"" + minute +
@@ -934,9 +944,10 @@ TEST(ReferenceImport, FlacTotalsThatAreMissingOrLieImportTheWholeStream)
             return file ? std::string() : "cannot patch " + path;
         };
     };
-    ExpectImportsAsTheWavOfFfmpegsDecode(temp, {{"total0.flac", withTotal(0)},
-                                                {"total1024.flac", withTotal(1024)},
-                                                {"total2^32+1024.flac", withTotal((std::uint64_t{1} << 32) + 1024)}});
+    ExpectImportsAsTheWavOfFfmpegsDecode(
+        temp, {{"total0.flac", withTotal(0)},
+               {"total1024.flac", withTotal(1024)},
+               {"total2^32+1024.flac", withTotal((std::uint64_t{1} << 32) + 1024)}});
 }
 
 } // namespace

@@ -267,7 +267,8 @@ TEST_F(FLACDecoderTest, TheHeaderTotalIsAHint)
         if (c.length < 30000) {
             ASSERT_TRUE(sought.Seek(c.length));
             const auto rest = ReadRawAll(sought);
-            EXPECT_TRUE(std::equal(rest.begin(), rest.end(), reference.begin() + 2 * c.length, reference.end()));
+            EXPECT_TRUE(
+                std::equal(rest.begin(), rest.end(), reference.begin() + 2 * c.length, reference.end()));
             EXPECT_EQ(rest.size(), reference.size() - 2 * c.length);
         }
     }
