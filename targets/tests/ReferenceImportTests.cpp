@@ -825,6 +825,8 @@ void ExpectImportsAsTheWavOfFfmpegsDecode(const XqTest::TempFolder& temp, const 
         ASSERT_NE(oracle, nullptr);
         sf_close(oracle);
 
+        // The frames the import's own load keeps are counted after the import, in its child, so
+        // that the disk holds one import's temporary files at a time beside the oracle's.
         const auto answers = RunInChildren(
             {[&] {
                  CapAddressSpaceAt4GB();
@@ -836,15 +838,12 @@ void ExpectImportsAsTheWavOfFfmpegsDecode(const XqTest::TempFolder& temp, const 
                      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                  out += "|" + std::to_string(ProcStatusKilobytes("VmHWM:") - before) + "|" +
                         std::to_string(seconds) + "|";
+                 auto loaded = Referencing::LoadReferenceAudio(FilePath(String(path)), {}, {});
+                 out += loaded ? "frames " + std::to_string(loaded.value()->GetNumSamples())
+                               : loaded.error().GetReason().StdString();
+                 out += "|";
                  out.append(target.begin(), target.end());
                  return out;
-             },
-             [&] {
-                 CapAddressSpaceAt4GB();
-                 // The frames the import's own load keeps.
-                 auto loaded = Referencing::LoadReferenceAudio(FilePath(String(path)), {}, {});
-                 return loaded ? "frames " + std::to_string(loaded.value()->GetNumSamples())
-                               : loaded.error().GetReason().StdString();
              },
              [&] {
                  std::vector<std::uint8_t> target;
@@ -852,26 +851,27 @@ void ExpectImportsAsTheWavOfFfmpegsDecode(const XqTest::TempFolder& temp, const 
                  return out + "|" + std::string(target.begin(), target.end());
              }},
             1800);
-        ASSERT_TRUE(answers[0] && answers[1] && answers[2]) << "still running after 30 minutes";
+        ASSERT_TRUE(answers[0] && answers[1]) << "still running after 30 minutes";
         const std::string& imported = *answers[0];
+        // outcome|peak|seconds|frames|target (the target last: its bytes may hold '|')
         std::vector<std::string> fields(1);
-        for (std::size_t i = 0; i < imported.size() && fields.size() < 4; ++i) {
+        for (std::size_t i = 0; i < imported.size() && fields.size() < 5; ++i) {
             if (imported[i] == '|') {
                 fields.emplace_back();
-                if (fields.size() == 4)
+                if (fields.size() == 5)
                     fields.back() = imported.substr(i + 1);
             } else {
                 fields.back().push_back(imported[i]);
             }
         }
-        ASSERT_EQ(fields.size(), 4u) << imported;
+        ASSERT_EQ(fields.size(), 5u) << imported;
         std::printf("%s: %s, %lld frames, peak %s kB above the start, %s s\n", file.name.c_str(),
                     fields[0].c_str(), static_cast<long long>(info.frames), fields[1].c_str(),
                     fields[2].c_str());
         EXPECT_EQ(fields[0], "imported");
-        EXPECT_EQ(*answers[1], "frames " + std::to_string(info.frames));
-        EXPECT_EQ(answers[2]->substr(0, answers[2]->find('|')), "imported");
-        EXPECT_TRUE(!fields[3].empty() && "imported|" + fields[3] == *answers[2])
+        EXPECT_EQ(fields[3], "frames " + std::to_string(info.frames));
+        EXPECT_EQ(answers[1]->substr(0, answers[1]->find('|')), "imported");
+        EXPECT_TRUE(!fields[4].empty() && "imported|" + fields[4] == *answers[1])
             << "the learned target differs from the WAV's";
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
         EXPECT_LT(std::stoull(fields[1]), 300u * 1024) << "kilobytes grown";
@@ -879,26 +879,22 @@ void ExpectImportsAsTheWavOfFfmpegsDecode(const XqTest::TempFolder& temp, const 
     }
 }
 
-// An MP3 and an M4A of `minutes` minutes: one minute encoded, then repeated by ffmpeg without
-// encoding again, which is quick at any length.
-std::vector<MadeFile> LongCompressedFiles(const XqTest::TempFolder& temp, int minutes,
-                                          const std::string& suffix)
+// An MP3 or an M4A (as `extension` says) of `minutes` minutes: one minute encoded, then repeated by
+// ffmpeg without encoding again, which is quick at any length.
+MadeFile LongCompressedFile(const XqTest::TempFolder& temp, int minutes, const std::string& stem,
+                            const std::string& extension)
 {
-    std::vector<MadeFile> files;
-    for (const auto& [extension, codec] :
-         {std::pair<std::string, std::string>{"mp3", "libmp3lame"}, {"m4a", "aac"}}) {
-        const std::string minute = temp.Join("minute." + extension);
-        files.push_back({suffix + "." + extension, [=](const std::string& path) {
-                             if (!std::filesystem::exists(minute))
-                                 if (auto failed = Ffmpeg(kToneAndNoise + "-t 60 -c:a " + codec +
-                                                          " -b:a 128k \"" + minute + "\"");
-                                     !failed.empty())
-                                     return failed;
-                             return Ffmpeg("-stream_loop " + std::to_string(minutes - 1) + " -i \"" + minute +
-                                           "\" -c copy \"" + path + "\"");
-                         }});
-    }
-    return files;
+    const std::string minute = temp.Join("minute." + extension);
+    const std::string codec = extension == "mp3" ? "libmp3lame" : "aac";
+    return {stem + "." + extension, [=](const std::string& path) {
+                if (!std::filesystem::exists(minute))
+                    if (auto failed =
+                            Ffmpeg(kToneAndNoise + "-t 60 -c:a " + codec + " -b:a 128k \"" + minute + "\"");
+                        !failed.empty())
+                        return failed;
+                return Ffmpeg("-stream_loop " + std::to_string(minutes - 1) + " -i \"" + minute +
+                              "\" -c copy \"" + path + "\"");
+            }};
 }
 
 // Compressed files of an hour, imported whole in bounded memory. The sanitizers' trees import a
@@ -907,17 +903,22 @@ TEST(ReferenceImport, HourLongCompressedFilesImportWholeInBoundedMemory)
 {
     XqTest::TempFolder temp;
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    ExpectImportsAsTheWavOfFfmpegsDecode(temp, LongCompressedFiles(temp, 60, "hour"));
+    const int minutes = 60;
 #else
-    ExpectImportsAsTheWavOfFfmpegsDecode(temp, LongCompressedFiles(temp, 1, "minute-long"));
+    const int minutes = 1;
 #endif
+    ExpectImportsAsTheWavOfFfmpegsDecode(temp, {LongCompressedFile(temp, minutes, "long", "mp3"),
+                                                LongCompressedFile(temp, minutes, "long", "m4a")});
 }
 
+// Three hours of each (targets/CMakeLists.txt gives the test a longer time limit). One after the
+// other: each holds some 15 GB of temporary files at its peak.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST(ReferenceImport, ThreeHourCompressedFilesImportWholeInBoundedMemory)
 {
     XqTest::TempFolder temp;
-    ExpectImportsAsTheWavOfFfmpegsDecode(temp, LongCompressedFiles(temp, 180, "three-hours"));
+    ExpectImportsAsTheWavOfFfmpegsDecode(temp, {LongCompressedFile(temp, 180, "three-hours", "mp3"),
+                                                LongCompressedFile(temp, 180, "three-hours", "m4a")});
 }
 #endif
 
