@@ -422,32 +422,42 @@ DecodeResult<void> Decoder::Seek(std::uint32_t frame)
         return XqCore::success();
     }
     // Where the length is only a hint so far, the frame before it is sought and stepped over, and
-    // the stream decides whether it goes on.
-    const std::uint32_t target = frame == m_length ? frame - 1 : frame;
-    struct Context {
-        PendingQueue* queue;
-        std::uint32_t channels;
-    } context{m_pending.get(), m_native.channels};
-    LibFLACStreamDecoder::Handler handler{
-        &context, [](void* raw, const ::FLAC__Frame* decoded, const FLAC__int32* const buffer[]) {
-            auto& c = *static_cast<Context*>(raw);
-            if (decoded->header.channels != c.channels)
-                return false;
-            c.queue->Append(0, decoded->header.blocksize, buffer);
-            return true;
-        }};
-    HandlerScope scope(*m_decoder, handler);
-    if (!m_decoder->seek_absolute(target)) {
-        // A failed seek leaves libFLAC lost; put it back where the position says.
-        m_pending->Clear();
-        m_decoder->flush();
-        if (m_position < m_length)
-            (void)m_decoder->seek_absolute(m_position);
-        return MakeError("seek_absolute to sample %1 failed").AddArgument(frame);
+    // the stream decides whether it goes on. libFLAC refuses samples past the header's total: past
+    // one that understates the stream, its last sample is sought and the rest decoded and dropped.
+    std::uint32_t landing = frame == m_length ? frame - 1 : frame;
+    if (m_declared != 0 && landing >= m_declared)
+        landing = static_cast<std::uint32_t>(m_declared - 1);
+    {
+        struct Context {
+            PendingQueue* queue;
+            std::uint32_t channels;
+        } context{m_pending.get(), m_native.channels};
+        LibFLACStreamDecoder::Handler handler{
+            &context, [](void* raw, const ::FLAC__Frame* decoded, const FLAC__int32* const buffer[]) {
+                auto& c = *static_cast<Context*>(raw);
+                if (decoded->header.channels != c.channels)
+                    return false;
+                c.queue->Append(0, decoded->header.blocksize, buffer);
+                return true;
+            }};
+        HandlerScope scope(*m_decoder, handler);
+        if (!m_decoder->seek_absolute(landing)) {
+            // A failed seek leaves libFLAC lost; put it back where the position says.
+            m_pending->Clear();
+            m_decoder->flush();
+            if (m_position < m_length)
+                (void)m_decoder->seek_absolute(m_position);
+            return MakeError("seek_absolute to sample %1 failed").AddArgument(frame);
+        }
     }
-    if (target < frame)
-        m_pending->Consume(1);
-    m_position = frame;
+    m_position = landing;
+    if (landing < frame) {
+        auto skipped = Pump(frame - landing, [](std::uint32_t, const std::int32_t* const*) {});
+        if (!skipped)
+            return skipped.error();
+        if (m_position != frame)
+            return MakeError("Seek to %1, total sample frames %2").AddArgument(frame).AddArgument(m_length);
+    }
     FollowLength();
     return XqCore::success();
 }

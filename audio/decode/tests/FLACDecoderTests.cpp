@@ -256,6 +256,15 @@ TEST_F(FLACDecoderTest, TheHeaderTotalIsAHint)
         EXPECT_EQ(decoder.GetLength(), 30000u);
         EXPECT_EQ(decoder.GetFramesRemaining(), 0u);
         EXPECT_EQ(decoder.IsTruncated(), c.truncated);
+        // Once read, the stream's frames are places to seek to, past the total too.
+        for (const std::uint32_t frame : {25000u, 1000u, 1100u}) {
+            ASSERT_TRUE(decoder.Seek(frame)) << frame;
+            std::vector<std::int32_t> block(2 * 100);
+            std::uint32_t n = 0;
+            ASSERT_TRUE(decoder.ReadRawInterleaved(100, reinterpret_cast<std::uint8_t*>(block.data()), n));
+            EXPECT_EQ(n, 100u);
+            EXPECT_TRUE(std::equal(block.begin(), block.end(), reference.begin() + 2 * frame)) << frame;
+        }
 
         Decoder held{FilePath(path)};
         ASSERT_TRUE(held.Open());
