@@ -89,6 +89,20 @@ ReferenceError TooLongToAnalyse(std::uint64_t frames, std::uint32_t channels, fl
         file);
 }
 
+// The decoded copy of a compressed file, which every later step reads, has no room on the disk.
+ReferenceError NoRoomToDecode(const Neuron::TemporaryFileFailure& failure, const String& file)
+{
+    constexpr double kGB = 1e9;
+    const std::uint64_t onDisk =
+        failure.frames * std::max<std::uint32_t>(1, failure.channels) * sizeof(float);
+    return LoadFailure(
+        fmt::format("The file holds {} of audio; decoding it needs {:.1f} GB of temporary disk "
+                    "space, which cannot be had ({})",
+                    DescribeDuration(static_cast<double>(failure.frames) / failure.sampleRate),
+                    static_cast<double>(onDisk) / kGB, std::strerror(failure.error)),
+        file);
+}
+
 } // namespace
 
 std::optional<FrameSelection> SelectLoudestWindow(Neuron::EditList::Reader& reader, Neuron::Clip& clip,
@@ -167,10 +181,15 @@ LoadReferenceAudio(FilePath path, const LoadReferenceAudioOptions& options,
         Neuron::ErrorStack errors(String("Decode Error Stack"));
         FilePath temporary;
         bool truncated = false;
-        Neuron::DecodeToClip(errors, path, FilePath(), temporary, kind, truncated, Neuron::DecodeToClipSettings{});
+        Neuron::TemporaryFileFailure noRoom;
+        Neuron::DecodeToClip(errors, path, FilePath(), temporary, kind, truncated,
+                             Neuron::DecodeToClipSettings{false, nullptr, &noRoom});
         if (errors.HasError() || kind != 2) {
             if (!temporary.IsEmpty()) {
                 Neuron::File::Remove(temporary);
+            }
+            if (noRoom.error != 0 && noRoom.sampleRate != 0) {
+                return NoRoomToDecode(noRoom, file);
             }
             const bool noName = errors.HasError() && temporary.IsEmpty() &&
                                 errors.GetMessage() == String("Can't create temp file");

@@ -22,6 +22,13 @@ void Record(ErrorStack& errors, const Util::Error& error)
     errors.SetError(error.GetFormattedMessage(), static_cast<std::uint32_t>(error.GetCode()));
 }
 
+// The system's error number of a failed write of the temporary file, 0 for other failures.
+int SystemError(const Audio::Encode::EncodeErrorVariant& error)
+{
+    const auto* file = boost::get<Util::FileError>(&error.Get());
+    return file ? file->GetOSError().value_or(0) : 0;
+}
+
 } // namespace
 
 void DecodeToClip(ErrorStack& errors, const FilePath& leftPath, const FilePath& rightPath, FilePath& tempPath,
@@ -105,17 +112,26 @@ void DecodeToClip(ErrorStack& errors, const FilePath& leftPath, const FilePath& 
         format.bytesPerSample = 4;
         format.isFloat = true;
     }
+    std::uint64_t written = 0;
+    const auto failedWriting = [&](const Audio::Encode::EncodeErrorVariant& error) {
+        Record(errors, error);
+        if (settings.temporaryFileFailure && SystemError(error) != 0)
+            *settings.temporaryFileFailure = TemporaryFileFailure{
+                SystemError(error),
+                std::max<std::uint64_t>(written + left->GetFramesRemaining(), left->GetLength()),
+                format.channels, format.sampleRate};
+    };
     auto encoder = std::make_shared<Audio::Encode::WAV::Encoder>(path, format);
     encoder->SetUseRF64(true);
     if (auto started = encoder->Open(); !started) {
-        Record(errors, started.error());
+        failedWriting(started.error());
         return;
     }
 
-    std::uint64_t written = 0;
     bool complete = true;
     while (left->GetFramesRemaining() > 0) {
-        const std::uint32_t n = std::min(left->GetFramesRemaining(), kBlock);
+        // A single stream is read in whole blocks to its end: a length from its header is a hint.
+        const std::uint32_t n = pair ? std::min(left->GetFramesRemaining(), kBlock) : kBlock;
         std::uint32_t m = 0;
         bool last = false;
         if (!pair) {
@@ -126,7 +142,7 @@ void DecodeToClip(ErrorStack& errors, const FilePath& leftPath, const FilePath& 
             }
             if (m > 0) {
                 if (auto put = encoder->WriteFloatInterleaved(m, interleaved.data()); !put) {
-                    Record(errors, put.error());
+                    failedWriting(put.error());
                     complete = false;
                     break;
                 }
@@ -153,7 +169,7 @@ void DecodeToClip(ErrorStack& errors, const FilePath& leftPath, const FilePath& 
                 interleaved[2 * i + 1] = split[kBlock + i];
             }
             if (auto put = encoder->WriteFloatInterleaved(n, interleaved.data()); !put) {
-                Record(errors, put.error());
+                failedWriting(put.error());
                 complete = false;
                 break;
             }

@@ -7,9 +7,20 @@
 
 namespace Neuron {
 
+// Why the temporary file could not be written: the system's error number, and the stream's
+// length (at least the frames decoded before the failure) and layout, for the caller's reason.
+struct TemporaryFileFailure {
+    int error = 0;
+    std::uint64_t frames = 0;
+    std::uint32_t channels = 0;
+    std::uint32_t sampleRate = 0;
+};
+
 struct DecodeToClipSettings {
     bool tryAifcDecoder = false;
     DecodeProgress* progress = nullptr;
+    // Filled when the temporary file fails with an error of the system (no room on the disk).
+    TemporaryFileFailure* temporaryFileFailure = nullptr;
 };
 
 // Makes a compressed file, or a split stereo pair (two mono files, left and right), readable by a

@@ -151,6 +151,8 @@ private:
     LibFLACStreamDecoder& m_decoder;
 };
 
+constexpr std::uint32_t kLastFrame = 0xFFFFFFFFu;
+
 // Full scale of a depth: 2^(bits - 1).
 double FullScale(std::uint32_t bits)
 {
@@ -190,14 +192,24 @@ DecodeResult<WaveFormat> Decoder::Open()
         return MakeError("FLAC decoder failed to initialize");
     if (!m_decoder->process_until_end_of_metadata())
         return MakeError("FLAC decoder failed to process metadata");
-    const auto total = static_cast<std::uint32_t>(m_decoder->get_total_samples());
-    if (total == 0)
+    const FLAC__uint64 total = m_decoder->get_total_samples();
+    // The first frame makes the decoder's depth, channels and rate those of real audio; a stream
+    // without one has no audio, whatever its total says.
+    std::uint32_t firstBlock = 0;
+    {
+        LibFLACStreamDecoder::Handler first{
+            &firstBlock, [](void* raw, const ::FLAC__Frame* frame, const FLAC__int32* const[]) {
+                *static_cast<std::uint32_t*>(raw) = frame->header.blocksize;
+                return true;
+            }};
+        HandlerScope scope(*m_decoder, first);
+        if (!m_decoder->process_single() || m_decoder->get_state() > FLAC__STREAM_DECODER_END_OF_STREAM)
+            return MakeError("FLAC decoder failed to process the first frame");
+    }
+    if (firstBlock == 0 && total == 0)
         return MakeError(
             "This FLAC file has no audio, or is missing a STREAMINFO block. Empty FLAC files are "
             "not supported.");
-    // The first frame makes the decoder's depth, channels and rate those of real audio.
-    if (!m_decoder->process_single() || m_decoder->get_state() > FLAC__STREAM_DECODER_END_OF_STREAM)
-        return MakeError("FLAC decoder failed to process the first frame");
     const std::uint32_t bits = m_decoder->get_bits_per_sample();
     const std::uint32_t channels = m_decoder->get_channels();
     const std::uint32_t rate = m_decoder->get_sample_rate();
@@ -212,9 +224,12 @@ DecodeResult<WaveFormat> Decoder::Open()
         return MakeError("FLAC decoder failed to process the audio stream");
 
     m_bits = bits;
-    m_length = total;
+    m_declared = total;
+    m_length =
+        static_cast<std::uint32_t>(std::min<FLAC__uint64>(total != 0 ? total : firstBlock, kLastFrame));
     m_position = 0;
     m_truncated = false;
+    m_ended = false;
     m_native = WaveFormat{channels, (bits + 7) / 8, rate, false, 0};
     m_format = m_native;
     m_format.bytesPerSample = std::max(m_format.bytesPerSample, 2u);
@@ -242,6 +257,51 @@ template <class Function> DecodeResult<std::uint32_t> Decoder::Pump(std::uint32_
                           (*static_cast<Function*>(context))(frames, channels);
                       }};
     return ReadRawAndProcess(n, consumer);
+}
+
+std::uint32_t Decoder::Limit(std::uint32_t frames) const
+{
+    // Once the end was seen the length is the stream's; a seek to it leaves libFLAC elsewhere.
+    return m_ended ? std::min(frames, GetFramesRemaining()) : std::min(frames, kLastFrame - m_position);
+}
+
+void Decoder::EndHere()
+{
+    m_ended = true;
+    m_length = m_position;
+    m_truncated = m_truncated || m_position < m_declared;
+}
+
+void Decoder::FollowLength()
+{
+    if (m_ended || m_position < m_length)
+        return;
+    if (m_pending->Available() == 0) {
+        struct Context {
+            PendingQueue* queue;
+            std::uint32_t channels;
+        } context{m_pending.get(), m_native.channels};
+        LibFLACStreamDecoder::Handler handler{
+            &context, [](void* raw, const ::FLAC__Frame* frame, const FLAC__int32* const buffer[]) {
+                auto& c = *static_cast<Context*>(raw);
+                if (frame->header.channels != c.channels)
+                    return false;
+                c.queue->Append(0, frame->header.blocksize, buffer);
+                return true;
+            }};
+        HandlerScope scope(*m_decoder, handler);
+        while (m_pending->Available() == 0 && m_decoder->get_state() < FLAC__STREAM_DECODER_END_OF_STREAM)
+            if (!m_decoder->process_single() || m_decoder->get_state() > FLAC__STREAM_DECODER_END_OF_STREAM) {
+                // Damage past what was delivered ends the stream there, as a cut does.
+                m_truncated = true;
+                break;
+            }
+    }
+    if (const std::uint32_t ahead = m_pending->Available(); ahead > 0)
+        m_length = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(std::uint64_t(m_position) + ahead, kLastFrame));
+    else
+        EndHere();
 }
 
 DecodeResult<std::uint32_t> Decoder::ReadRawAndProcess(std::uint32_t n, Consumer consumer)
@@ -276,17 +336,21 @@ DecodeResult<std::uint32_t> Decoder::ReadRawAndProcess(std::uint32_t n, Consumer
             *c.delivered += k;
             return true;
         }};
-    HandlerScope scope(*m_decoder, handler);
-    while (delivered < n && m_decoder->get_state() < FLAC__STREAM_DECODER_END_OF_STREAM) {
-        // An aborted decoder answers true without decoding: its state tells the failure.
-        if (!m_decoder->process_single() || m_decoder->get_state() > FLAC__STREAM_DECODER_END_OF_STREAM) {
-            m_position += delivered;
-            return MakeError("process_single() failed at index %1").AddArgument(m_position);
+    {
+        HandlerScope scope(*m_decoder, handler);
+        while (delivered < n && m_decoder->get_state() < FLAC__STREAM_DECODER_END_OF_STREAM) {
+            // An aborted decoder answers true without decoding: its state tells the failure.
+            if (!m_decoder->process_single() || m_decoder->get_state() > FLAC__STREAM_DECODER_END_OF_STREAM) {
+                m_position += delivered;
+                return MakeError("process_single() failed at index %1").AddArgument(m_position);
+            }
         }
     }
     m_position += delivered;
     if (delivered < n)
-        m_truncated = true;
+        EndHere();
+    else
+        FollowLength();
     return delivered;
 }
 
@@ -353,32 +417,48 @@ DecodeResult<void> Decoder::Seek(std::uint32_t frame)
         return *decided;
     m_pending->Clear();
     // libFLAC refuses the sample at the end; there is nothing left to decode there anyway.
-    if (frame == m_length) {
+    if (frame == m_length && m_ended) {
         m_position = frame;
         return XqCore::success();
     }
-    struct Context {
-        PendingQueue* queue;
-        std::uint32_t channels;
-    } context{m_pending.get(), m_native.channels};
-    LibFLACStreamDecoder::Handler handler{
-        &context, [](void* raw, const ::FLAC__Frame* decoded, const FLAC__int32* const buffer[]) {
-            auto& c = *static_cast<Context*>(raw);
-            if (decoded->header.channels != c.channels)
-                return false;
-            c.queue->Append(0, decoded->header.blocksize, buffer);
-            return true;
-        }};
-    HandlerScope scope(*m_decoder, handler);
-    if (!m_decoder->seek_absolute(frame)) {
-        // A failed seek leaves libFLAC lost; put it back where the position says.
-        m_pending->Clear();
-        m_decoder->flush();
-        if (m_position < m_length)
-            (void)m_decoder->seek_absolute(m_position);
-        return MakeError("seek_absolute to sample %1 failed").AddArgument(frame);
+    // Where the length is only a hint so far, the frame before it is sought and stepped over, and
+    // the stream decides whether it goes on. libFLAC refuses samples past the header's total: past
+    // one that understates the stream, its last sample is sought and the rest decoded and dropped.
+    std::uint32_t landing = frame == m_length ? frame - 1 : frame;
+    if (m_declared != 0 && landing >= m_declared)
+        landing = static_cast<std::uint32_t>(m_declared - 1);
+    {
+        struct Context {
+            PendingQueue* queue;
+            std::uint32_t channels;
+        } context{m_pending.get(), m_native.channels};
+        LibFLACStreamDecoder::Handler handler{
+            &context, [](void* raw, const ::FLAC__Frame* decoded, const FLAC__int32* const buffer[]) {
+                auto& c = *static_cast<Context*>(raw);
+                if (decoded->header.channels != c.channels)
+                    return false;
+                c.queue->Append(0, decoded->header.blocksize, buffer);
+                return true;
+            }};
+        HandlerScope scope(*m_decoder, handler);
+        if (!m_decoder->seek_absolute(landing)) {
+            // A failed seek leaves libFLAC lost; put it back where the position says.
+            m_pending->Clear();
+            m_decoder->flush();
+            if (m_position < m_length)
+                (void)m_decoder->seek_absolute(m_position);
+            return MakeError("seek_absolute to sample %1 failed").AddArgument(frame);
+        }
     }
-    m_position = frame;
+    m_position = landing;
+    if (landing < frame) {
+        auto skipped = Pump(frame - landing, [](std::uint32_t, const std::int32_t* const*) {});
+        if (!skipped)
+            return skipped.error();
+        if (m_position != frame)
+            return MakeError("Seek to %1, total sample frames %2").AddArgument(frame).AddArgument(m_length);
+    }
+    FollowLength();
     return XqCore::success();
 }
 

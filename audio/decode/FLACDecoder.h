@@ -12,6 +12,11 @@ class LibFLACStreamDecoder;
 // FLAC files through libFLAC, decoded on demand one frame at a time; the rest of the last decoded
 // frame waits in a queue for the next read. Samples scale by the file's bits per sample (a 20-bit
 // full-scale sample reads as 1.0). The raw read gives 32-bit integers whatever the depth.
+// The header's total is a hint (0 says the length is unknown, as an encoder writing to a pipe
+// leaves it): the length starts as the total, or the first frame's length without one, and follows
+// the stream, running ahead of the position by the frames decoded, until the stream is seen to end,
+// where it becomes the position; reads go on to the end of the audio that is there. Lengths and
+// positions stop at 2^32 - 1 frames.
 // One thread at a time; steady reads of one size allocate nothing once the largest frame was seen.
 class Decoder final : public detail::DecoderBase {
 public:
@@ -45,6 +50,12 @@ private:
     };
     // Delivers min(n, what the stream still holds) frames; the count delivered is the value.
     DecodeResult<std::uint32_t> ReadRawAndProcess(std::uint32_t n, Consumer consumer);
+    // Reads are not held to a length that is still a hint: the stream decides where it ends.
+    std::uint32_t Limit(std::uint32_t frames) const override;
+    // Once the position reaches the length, the next frame is decoded into the queue: the length
+    // runs on by its frames, or the stream ends at the position.
+    void FollowLength();
+    void EndHere();
     template <class Function> DecodeResult<std::uint32_t> Pump(std::uint32_t n, Function&& function);
     // Every read: the limited count pumped into interleaved values of T made by `convert`.
     template <class T, class Convert>
@@ -56,7 +67,9 @@ private:
     std::unique_ptr<PendingQueue> m_pending;
     WaveFormat m_native;
     std::uint32_t m_bits = 0;
+    std::uint64_t m_declared = 0; // the header's total, 0 when unknown
     bool m_truncated = false;
+    bool m_ended = false;
 };
 
 } // namespace Audio::Decode::FLAC

@@ -335,6 +335,12 @@ std::uint64_t AudioReader::Position() const
     return m_impl->position;
 }
 
+std::uint64_t AudioReader::Ahead()
+{
+    m_impl->Fill(1);
+    return m_impl->Buffered();
+}
+
 bool AudioReader::SeekToFrame(std::uint64_t frame)
 {
     Impl& impl = *m_impl;

@@ -56,11 +56,15 @@ public:
     AudioReader& operator=(const AudioReader&) = delete;
 
     const StreamInfo& Info() const;
-    // Up to maxFrames interleaved float frames at the position; `frames` tells how many.
-    // Frames only with frames > 0; End and Failed deliver what was left before them.
+    // Up to maxFrames interleaved float frames at the position; `frames` tells how many, fewer
+    // only where the stream ends. Frames only with frames > 0; End and Failed deliver what was
+    // left before them.
     Status Read(float* destination, std::uint32_t maxFrames, std::uint32_t& frames);
     // The frame the next read delivers (frames decoded since the start).
     std::uint64_t Position() const;
+    // Frames decoded past the position, decoding on as far as the next frame when there are none:
+    // 0 only where the stream ends (a read there tells End or Failed).
+    std::uint64_t Ahead();
     // Frame-exact: the next read starts with the frame that reading from the start would give at
     // that index. False (position unchanged or at the end) when the stream ends before it.
     bool SeekToFrame(std::uint64_t frame);

@@ -1,8 +1,11 @@
 #include "XqBase/Util/ResourceManager.h"
 #include "XqBase/common/ConfigFileImpl.h"
+#include "audio/decode/DecoderFactory.h"
+#include "platform/sysinfo/SystemInfo.h"
 #include "targets/ClassifierScoring.h"
 #include "targets/ReferenceAnalyzer.h"
 #include "targets/ReferenceController.h"
+#include "targets/TargetCurveEncoding.h"
 #include "targets/tests/TargetTestSupport.h"
 #include "tasks/TaskQueue.h"
 #include "tools/testsupport/ConfiguredPaths.h"
@@ -10,29 +13,27 @@
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
 
-#include "audio/decode/DecoderFactory.h"
-#include "platform/sysinfo/SystemInfo.h"
-
 #include <ebur128.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sndfile.h>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <numbers>
 #include <sstream>
 #include <thread>
@@ -155,11 +156,11 @@ struct ImportFixture {
     }
 
     // Imports the file as the user would, ticking until the controller is done with it.
-    void Import(const std::string& path)
+    void Import(const std::string& path, int ticks = 3000)
     {
         dialogs.chosen = path;
         controller->PromptOpenSingleFile(dialogs);
-        for (int i = 0; i < 3000 && (events.empty() || events.back() != "finished"); ++i) {
+        for (int i = 0; i < ticks && (events.empty() || events.back() != "finished"); ++i) {
             controller->Update();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -414,47 +415,96 @@ std::uint64_t ProcStatusKilobytes(const char* field)
     return 0;
 }
 
-// Runs `body` in a forked child and answers what it returned, or nothing when it had not finished
-// after `seconds` (it is killed then): a hang fails the test instead of stopping the suite.
-std::optional<std::string> RunInChild(const std::function<std::string()>& body, int seconds)
+// Runs each body in a forked child of its own, all at once, and answers what each returned, or
+// nothing for one that had not finished after `seconds` (it is killed then): a hang fails the test
+// instead of stopping the suite.
+std::vector<std::optional<std::string>> RunInChildren(const std::vector<std::function<std::string()>>& bodies,
+                                                      int seconds)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "no pipe";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const std::string out = body();
-        (void)!write(fds[1], out.data(), out.size());
-        _exit(0);
+    struct Child {
+        pid_t pid = -1;
+        int fd = -1;
+        std::string out;
+        bool hung = false;
+    };
+    std::vector<Child> children(bodies.size());
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        int fds[2];
+        if (pipe(fds) != 0)
+            continue;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            // What a body throws is its answer: the child must not go on as the test program.
+            std::string out;
+            try {
+                out = bodies[i]();
+            } catch (const std::exception& e) {
+                out = std::string("threw ") + e.what();
+            }
+            (void)!write(fds[1], out.data(), out.size());
+            _exit(0);
+        }
+        close(fds[1]);
+        children[i].pid = pid;
+        children[i].fd = fds[0];
     }
-    close(fds[1]);
-    std::string out;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    bool hung = false;
     for (;;) {
+        std::vector<pollfd> open;
+        for (const Child& child : children)
+            if (child.fd >= 0)
+                open.push_back(pollfd{child.fd, POLLIN, 0});
+        if (open.empty())
+            break;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        pollfd p{fds[0], POLLIN, 0};
-        if (left <= 0 || poll(&p, 1, static_cast<int>(left)) == 0) {
-            hung = true;
+        if (left <= 0 || poll(open.data(), open.size(), static_cast<int>(left)) == 0) {
+            for (Child& child : children)
+                if (child.fd >= 0) {
+                    child.hung = true;
+                    close(child.fd);
+                    child.fd = -1;
+                }
             break;
         }
-        char buffer[4096];
-        const ssize_t n = read(fds[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        out.append(buffer, static_cast<std::size_t>(n));
+        for (Child& child : children) {
+            const auto ready =
+                std::find_if(open.begin(), open.end(), [&](const pollfd& p) { return p.fd == child.fd; });
+            if (child.fd < 0 || ready == open.end() || ready->revents == 0)
+                continue;
+            char buffer[4096];
+            const ssize_t n = read(child.fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                close(child.fd);
+                child.fd = -1;
+            } else {
+                child.out.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
     }
-    close(fds[0]);
-    if (hung)
-        kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (hung)
-        return std::nullopt;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "child died: status " + std::to_string(status);
-    return out;
+    std::vector<std::optional<std::string>> answers;
+    for (Child& child : children) {
+        if (child.pid < 0) {
+            answers.emplace_back("no child");
+            continue;
+        }
+        if (child.hung)
+            kill(child.pid, SIGKILL);
+        int status = 0;
+        waitpid(child.pid, &status, 0);
+        if (child.hung)
+            answers.emplace_back(std::nullopt);
+        else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            answers.emplace_back("child died: status " + std::to_string(status));
+        else
+            answers.emplace_back(child.out);
+    }
+    return answers;
+}
+
+std::optional<std::string> RunInChild(const std::function<std::string()>& body, int seconds)
+{
+    return RunInChildren({body}, seconds).front();
 }
 
 // An address-space ceiling well above the test's own, so that a runaway allocation ends the
@@ -605,34 +655,58 @@ std::optional<std::pair<std::string, std::uint64_t>> LoadInChild(const std::stri
     return std::pair{answer->substr(0, bar), std::stoull(answer->substr(bar + 1))};
 }
 
+std::string Ffmpeg(const std::string& arguments)
+{
+    const std::string command = "ffmpeg -nostdin -loglevel error -y " + arguments;
+    return std::system(command.c_str()) == 0 ? std::string() : command;
+}
+
+// Ffmpeg's sources of a minute of tone and noise, the material of the generated files.
+const std::string kToneAndNoise =
+    "-f lavfi -i sine=frequency=1000:sample_rate=44100 -f lavfi "
+    "-i anoisesrc=color=pink:amplitude=0.2:sample_rate=44100:seed=5 -filter_complex amerge=inputs=2 ";
+
 // A file longer than memory or the disk can hold as the analyses need it (a 4 GB data chunk of
 // silence, 6 h 45 min at 44.1 kHz, in a child whose address space is capped 2 GB above what it uses
 // and whose files may not grow past 1 GB) is refused before anything is taken, saying how long it
-// is and what it needs, instead of failing inside the load. The sanitizers keep address space of
-// their own, so only the plain build can cap it.
+// is and what it needs, instead of failing inside the load; an MP3 as long, whose decoded copy
+// finds no room, is refused saying so. The sanitizers keep address space of their own, so only the
+// plain build can cap it.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST(ReferenceImport, AudioLongerThanMemoryHoldsIsRefusedWithItsLengthAndNeed)
 {
     XqTest::TempFolder temp;
-    const std::string path = temp.Join("long.wav");
-    WriteSparseWav(path, 44100, 0xFFFFFFF0u);
-    const auto answer = LoadInChild(path, [] {
-        CapAddressSpace();
-        // A file past the limit fails with EFBIG instead of ending the process.
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit fileSize{rlim_t{1} << 30, rlim_t{1} << 30};
-        setrlimit(RLIMIT_FSIZE, &fileSize);
-    });
-    ASSERT_TRUE(answer) << "still running after 20 seconds";
-    const auto& [reason, grown] = *answer;
-    EXPECT_EQ(reason.rfind("The file holds 6 h 45 min of audio; analysing it needs 10.7 GB of memory, more than the ", 0),
-              0u)
-        << reason;
-    EXPECT_NE(
-        reason.find(" GB available, or 8.6 GB of temporary disk space, which cannot be had (File too large)"),
-        std::string::npos)
-        << reason;
-    EXPECT_LT(grown, 100u * 1024) << "kilobytes grown";
+    const std::string wav = temp.Join("long.wav");
+    WriteSparseWav(wav, 44100, 0xFFFFFFF0u);
+    const std::string mp3 = temp.Join("long.mp3");
+    ASSERT_EQ(Ffmpeg(kToneAndNoise + "-t 60 -c:a libmp3lame -b:a 64k \"" + temp.Join("minute.mp3") + "\""),
+              "");
+    ASSERT_EQ(Ffmpeg("-stream_loop 404 -i \"" + temp.Join("minute.mp3") + "\" -c copy \"" + mp3 + "\""), "");
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {wav,
+         {"The file holds 6 h 45 min of audio; analysing it needs 10.7 GB of memory, more than the ",
+          " GB available, or 8.6 GB of temporary disk space, which cannot be had (File too large)"}},
+        {mp3,
+         {"The file holds 6 h 45 min of audio; decoding it needs 8.6 GB of temporary disk space, which "
+          "cannot be "
+          "had (File too large)",
+          ""}},
+    };
+    for (const auto& [path, expected] : cases) {
+        SCOPED_TRACE(path);
+        const auto answer = LoadInChild(path, [] {
+            CapAddressSpace();
+            // A file past the limit fails with EFBIG instead of ending the process.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit fileSize{rlim_t{1} << 30, rlim_t{1} << 30};
+            setrlimit(RLIMIT_FSIZE, &fileSize);
+        });
+        ASSERT_TRUE(answer) << "still running after 20 seconds";
+        const auto& [reason, grown] = *answer;
+        EXPECT_EQ(reason.rfind(expected[0], 0), 0u) << reason;
+        EXPECT_NE(reason.find(expected[1]), std::string::npos) << reason;
+        EXPECT_LT(grown, 100u * 1024) << "kilobytes grown";
+    }
 }
 #endif
 
@@ -687,6 +761,194 @@ TEST(ThreadedReferenceImport, ClosingDuringAnImportReturnsAtOnce)
         done.notify_one();
         watchdog.join();
     }
+}
+
+// The learned target without what two imports of the same audio never share (its UUID and
+// creation time).
+std::vector<std::uint8_t> LearnedTarget(Referencing::ReferenceData record)
+{
+    record.uuid = {};
+    record.metadata = {};
+    return Plumbline::EncodeTargetCurve(record);
+}
+
+// Imports the file through the controller as a user does, in this process; "imported" or what
+// the controller said.
+std::string ImportAsUser(const std::string& path, const std::string& stored,
+                         std::vector<std::uint8_t>& target)
+{
+    ImportFixture f;
+    f.Import(path, 500000);
+    if (f.events != std::vector<std::string>{"started", "added:" + stored, "finished"}) {
+        std::string said;
+        for (const std::string& event : f.events)
+            said += event + ";";
+        return said;
+    }
+    const auto record = f.controller->GetCollection()->Get(stored);
+    if (!record)
+        return "no record";
+    target = LearnedTarget(*record);
+    return "imported";
+}
+
+// The address-space ceiling of a hostile import: 4 GB. The sanitizers keep address space of their
+// own, so only the plain build can cap it.
+void CapAddressSpaceAt4GB()
+{
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const rlimit limit{rlim_t{4} << 30, rlim_t{4} << 30};
+    setrlimit(RLIMIT_AS, &limit);
+#endif
+}
+
+// A file to import and how it is made at `path` (empty, or the command that failed).
+struct MadeFile {
+    std::string name;
+    std::function<std::string(const std::string& path)> make;
+};
+
+// Imports each file as a user does, in a child whose address space is capped at 4 GB, and beside
+// it a WAV of ffmpeg's decode of the file in another child: the import keeps every frame ffmpeg
+// decodes and learns the WAV's target, and the resident memory stays bounded whatever the length.
+// Prints each import's peak and time.
+void ExpectImportsAsTheWavOfFfmpegsDecode(const XqTest::TempFolder& temp, const std::vector<MadeFile>& files)
+{
+    for (const MadeFile& file : files) {
+        SCOPED_TRACE(file.name);
+        const std::string path = temp.Join(file.name);
+        ASSERT_EQ(file.make(path), "");
+        const std::string wav = temp.Join(file.name + ".wav");
+        ASSERT_EQ(Ffmpeg("-i \"" + path + "\" -c:a pcm_f32le \"" + wav + "\""), "");
+        SF_INFO info{};
+        SNDFILE* oracle = sf_open(wav.c_str(), SFM_READ, &info);
+        ASSERT_NE(oracle, nullptr);
+        sf_close(oracle);
+
+        // The frames the import's own load keeps are counted after the import, in its child, so
+        // that the disk holds one import's temporary files at a time beside the oracle's.
+        const auto answers = RunInChildren(
+            {[&] {
+                 CapAddressSpaceAt4GB();
+                 const std::uint64_t before = ProcStatusKilobytes("VmRSS:");
+                 const auto start = std::chrono::steady_clock::now();
+                 std::vector<std::uint8_t> target;
+                 std::string out = ImportAsUser(path, file.name.substr(0, file.name.rfind('.')), target);
+                 const double seconds =
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                 out += "|" + std::to_string(ProcStatusKilobytes("VmHWM:") - before) + "|" +
+                        std::to_string(seconds) + "|";
+                 auto loaded = Referencing::LoadReferenceAudio(FilePath(String(path)), {}, {});
+                 out += loaded ? "frames " + std::to_string(loaded.value()->GetNumSamples())
+                               : loaded.error().GetReason().StdString();
+                 out += "|";
+                 out.append(target.begin(), target.end());
+                 return out;
+             },
+             [&] {
+                 std::vector<std::uint8_t> target;
+                 const std::string out = ImportAsUser(wav, file.name, target);
+                 return out + "|" + std::string(target.begin(), target.end());
+             }},
+            1800);
+        ASSERT_TRUE(answers[0] && answers[1]) << "still running after 30 minutes";
+        const std::string& imported = *answers[0];
+        // outcome|peak|seconds|frames|target (the target last: its bytes may hold '|')
+        std::vector<std::string> fields(1);
+        for (std::size_t i = 0; i < imported.size() && fields.size() < 5; ++i) {
+            if (imported[i] == '|') {
+                fields.emplace_back();
+                if (fields.size() == 5)
+                    fields.back() = imported.substr(i + 1);
+            } else {
+                fields.back().push_back(imported[i]);
+            }
+        }
+        ASSERT_EQ(fields.size(), 5u) << imported;
+        std::printf("%s: %s, %lld frames, peak %s kB above the start, %s s\n", file.name.c_str(),
+                    fields[0].c_str(), static_cast<long long>(info.frames), fields[1].c_str(),
+                    fields[2].c_str());
+        EXPECT_EQ(fields[0], "imported");
+        EXPECT_EQ(fields[3], "frames " + std::to_string(info.frames));
+        EXPECT_EQ(answers[1]->substr(0, answers[1]->find('|')), "imported");
+        EXPECT_TRUE(!fields[4].empty() && "imported|" + fields[4] == *answers[1])
+            << "the learned target differs from the WAV's";
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        EXPECT_LT(std::stoull(fields[1]), 300u * 1024) << "kilobytes grown";
+#endif
+    }
+}
+
+// An MP3 or an M4A (as `extension` says) of `minutes` minutes: one minute encoded, then repeated by
+// ffmpeg without encoding again, which is quick at any length.
+MadeFile LongCompressedFile(const XqTest::TempFolder& temp, int minutes, const std::string& stem,
+                            const std::string& extension)
+{
+    const std::string minute = temp.Join("minute." + extension);
+    const std::string codec = extension == "mp3" ? "libmp3lame" : "aac";
+    return {stem + "." + extension, [=](const std::string& path) {
+                if (!std::filesystem::exists(minute))
+                    if (auto failed =
+                            Ffmpeg(kToneAndNoise + "-t 60 -c:a " + codec + " -b:a 128k \"" + minute + "\"");
+                        !failed.empty())
+                        return failed;
+                return Ffmpeg("-stream_loop " + std::to_string(minutes - 1) + " -i \"" + minute +
+                              "\" -c copy \"" + path + "\"");
+            }};
+}
+
+// Compressed files of an hour, imported whole in bounded memory. The sanitizers' trees import a
+// minute of each: hours of audio would take them too long, and they cannot cap the address space.
+TEST(ReferenceImport, HourLongCompressedFilesImportWholeInBoundedMemory)
+{
+    XqTest::TempFolder temp;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const int minutes = 60;
+#else
+    const int minutes = 1;
+#endif
+    ExpectImportsAsTheWavOfFfmpegsDecode(temp, {LongCompressedFile(temp, minutes, "long", "mp3"),
+                                                LongCompressedFile(temp, minutes, "long", "m4a")});
+}
+
+// Three hours of each (targets/CMakeLists.txt gives the test a longer time limit). One after the
+// other: each holds some 15 GB of temporary files at its peak.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST(ReferenceImport, ThreeHourCompressedFilesImportWholeInBoundedMemory)
+{
+    XqTest::TempFolder temp;
+    ExpectImportsAsTheWavOfFfmpegsDecode(temp, {LongCompressedFile(temp, 180, "three-hours", "mp3"),
+                                                LongCompressedFile(temp, 180, "three-hours", "m4a")});
+}
+#endif
+
+// FLAC files whose header's total is 0 (the length unknown, as ffmpeg leaves it when it writes
+// to a pipe), too small, or past 32 bits: 40 seconds imported whole.
+TEST(ReferenceImport, FlacTotalsThatAreMissingOrLieImportTheWholeStream)
+{
+    XqTest::TempFolder temp;
+    const std::string forty = temp.Join("forty.flac");
+    ASSERT_EQ(Ffmpeg(kToneAndNoise + "-t 40 -c:a flac \"" + forty + "\""), "");
+    // The STREAMINFO block's 36-bit total-samples field, rewritten.
+    const auto withTotal = [&](std::uint64_t total) {
+        return [forty, total](const std::string& path) {
+            std::filesystem::copy_file(forty, path);
+            std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+            char fields[5];
+            file.seekg(8 + 13);
+            file.read(fields, 5);
+            fields[0] = static_cast<char>((fields[0] & 0xF0) | ((total >> 32) & 0x0F));
+            for (int i = 0; i < 4; ++i)
+                fields[1 + i] = static_cast<char>(total >> (24 - 8 * i));
+            file.seekp(8 + 13);
+            file.write(fields, 5);
+            return file ? std::string() : "cannot patch " + path;
+        };
+    };
+    ExpectImportsAsTheWavOfFfmpegsDecode(
+        temp, {{"total0.flac", withTotal(0)},
+               {"total1024.flac", withTotal(1024)},
+               {"total2^32+1024.flac", withTotal((std::uint64_t{1} << 32) + 1024)}});
 }
 
 } // namespace

@@ -124,7 +124,7 @@ TEST_F(CompressedDecoderTest, AacAndWindowsMediaKeepEveryFrame)
     }
 }
 
-// A file cut short opens with the frames before the cut, and says it is truncated.
+// A file cut short reads the frames before the cut, ends there and says it is truncated.
 TEST_F(CompressedDecoderTest, CutFilesAreTruncatedNotComplete)
 {
     const std::string whole = Encode("w.m4a", "-c:a aac -movflags +faststart", 2.0);
@@ -138,15 +138,24 @@ TEST_F(CompressedDecoderTest, CutFilesAreTruncatedNotComplete)
 
     MMF::Decoder complete{FilePath(whole)};
     ASSERT_TRUE(complete.Open());
+    EXPECT_GT(MediaFixtures::ReadAll(complete).size(), reference.size());
     EXPECT_FALSE(complete.IsTruncated());
     MMF::Decoder mmf{FilePath(cut)};
-    ASSERT_TRUE(mmf.Open());
-    EXPECT_TRUE(mmf.IsTruncated());
-    EXPECT_EQ(2 * std::size_t(mmf.GetLength()), reference.size());
     WMA::Decoder wma{FilePath(cut)};
-    ASSERT_TRUE(wma.Open());
-    EXPECT_EQ(MediaFixtures::ReadAll(wma).size(), reference.size());
-    EXPECT_TRUE(wma.IsTruncated());
+    for (Stream* stream : std::initializer_list<Stream*>{&mmf, &wma}) {
+        SCOPED_TRACE(stream->GetType());
+        ASSERT_TRUE(stream->Open());
+        // Read as a transcode does: up to the first short block, which ends the stream.
+        std::vector<float> all, block(2 * 1000);
+        for (std::uint32_t n = 1000; n == 1000;) {
+            ASSERT_TRUE(stream->ReadFloatInterleaved(1000, block.data(), n));
+            all.insert(all.end(), block.begin(), block.begin() + 2 * std::ptrdiff_t(n));
+        }
+        EXPECT_EQ(all.size(), reference.size());
+        EXPECT_TRUE(stream->IsTruncated());
+        EXPECT_EQ(2 * std::size_t(stream->GetLength()), reference.size());
+        EXPECT_EQ(stream->GetFramesRemaining(), 0u);
+    }
 }
 
 TEST_F(CompressedDecoderTest, WindowsMediaNeedsItsRuntime)

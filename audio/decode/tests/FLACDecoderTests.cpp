@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 namespace FLACDecoderTests {
 
@@ -38,6 +39,36 @@ std::vector<std::int32_t> ReadRawAll(Decoder& decoder)
         out.insert(out.end(), block.begin(), block.begin() + n * channels);
     }
     return out;
+}
+
+// Reads as a loop held to the frames remaining does, in blocks of at most 777.
+std::vector<std::int32_t> ReadRawWhileRemaining(Decoder& decoder)
+{
+    std::vector<std::int32_t> out;
+    const std::uint32_t channels = decoder.GetFormat().channels;
+    std::vector<std::int32_t> block(777 * channels);
+    while (decoder.GetFramesRemaining() > 0) {
+        std::uint32_t n = 0;
+        const std::uint32_t wanted = std::min(777u, decoder.GetFramesRemaining());
+        if (!decoder.ReadRawInterleaved(wanted, reinterpret_cast<std::uint8_t*>(block.data()), n) || n == 0)
+            break;
+        out.insert(out.end(), block.begin(), block.begin() + n * channels);
+    }
+    return out;
+}
+
+// Writes `total` into the STREAMINFO block's 36-bit total-samples field.
+void PatchTotal(const std::string& path, std::uint64_t total)
+{
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    char fields[5];
+    file.seekg(8 + 13);
+    file.read(fields, 5);
+    fields[0] = static_cast<char>((fields[0] & 0xF0) | ((total >> 32) & 0x0F));
+    for (int i = 0; i < 4; ++i)
+        fields[1 + i] = static_cast<char>(total >> (24 - 8 * i));
+    file.seekp(8 + 13);
+    file.write(fields, 5);
 }
 
 } // namespace
@@ -189,6 +220,67 @@ TEST_F(FLACDecoderTest, DefectiveFiles)
     EXPECT_LT(got.size(), samples.size());
     EXPECT_EQ(truncated.GetPosition(), got.size() / 2);
     EXPECT_TRUE(std::equal(got.begin(), got.end(), samples.begin()));
+}
+
+// The header's total is a hint: unknown (0, as an encoder writing to a pipe leaves it),
+// understated, or past 32 bits, the stream reads to the end of the audio that is there, as ffmpeg
+// decodes it, by reads of any size and by loops held to the frames remaining.
+TEST_F(FLACDecoderTest, TheHeaderTotalIsAHint)
+{
+    ASSERT_TRUE(MediaFixtures::HaveFfmpeg());
+    const auto samples = MediaFixtures::Samples(30000, 2, 16);
+    const std::string written = Flac("t.flac", samples, 2, 16, 1152);
+    struct Case {
+        std::uint64_t total;
+        std::uint32_t length; // before any read
+        bool truncated;
+    };
+    for (const Case c : {Case{0, 1152, false}, Case{1024, 1024, false},
+                         Case{(std::uint64_t{1} << 32) + 1024, 0xFFFFFFFFu, true}}) {
+        SCOPED_TRACE(c.total);
+        const std::string path = temp.Join("t" + std::to_string(c.total) + ".flac");
+        std::filesystem::copy_file(written, path);
+        PatchTotal(path, c.total);
+        const std::string raw = temp.Join("t.s32");
+        ASSERT_TRUE(MediaFixtures::Ffmpeg("-i \"" + path + "\" -f s32le \"" + raw + "\""));
+        auto reference = MediaFixtures::ReadRaw<std::int32_t>(raw);
+        for (auto& v : reference)
+            v >>= 16;
+        EXPECT_EQ(reference, samples);
+
+        Decoder decoder{FilePath(path)};
+        auto opened = decoder.Open();
+        ASSERT_TRUE(opened.has_value()) << Message(opened.error());
+        EXPECT_EQ(decoder.GetLength(), c.length);
+        EXPECT_EQ(ReadRawAll(decoder), reference);
+        EXPECT_EQ(decoder.GetLength(), 30000u);
+        EXPECT_EQ(decoder.GetFramesRemaining(), 0u);
+        EXPECT_EQ(decoder.IsTruncated(), c.truncated);
+        // Once read, the stream's frames are places to seek to, past the total too.
+        for (const std::uint32_t frame : {25000u, 1000u, 1100u}) {
+            ASSERT_TRUE(decoder.Seek(frame)) << frame;
+            std::vector<std::int32_t> block(2 * 100);
+            std::uint32_t n = 0;
+            ASSERT_TRUE(decoder.ReadRawInterleaved(100, reinterpret_cast<std::uint8_t*>(block.data()), n));
+            EXPECT_EQ(n, 100u);
+            EXPECT_TRUE(std::equal(block.begin(), block.end(), reference.begin() + 2 * frame)) << frame;
+        }
+
+        Decoder held{FilePath(path)};
+        ASSERT_TRUE(held.Open());
+        EXPECT_EQ(ReadRawWhileRemaining(held), reference);
+        EXPECT_EQ(held.GetLength(), 30000u);
+        // A seek to the length while it is still a hint lands there, and the stream goes on.
+        Decoder sought{FilePath(path)};
+        ASSERT_TRUE(sought.Open());
+        if (c.length < 30000) {
+            ASSERT_TRUE(sought.Seek(c.length));
+            const auto rest = ReadRawAll(sought);
+            EXPECT_TRUE(
+                std::equal(rest.begin(), rest.end(), reference.begin() + 2 * c.length, reference.end()));
+            EXPECT_EQ(rest.size(), reference.size() - 2 * c.length);
+        }
+    }
 }
 
 } // namespace FLACDecoderTests
