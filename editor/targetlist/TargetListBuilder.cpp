@@ -89,11 +89,15 @@ void ScrollIntoView(Glass::ScrollView& scroll, std::size_t index, float itemHeig
 }
 
 // The rows of the current list, and while a new list is being made, those of the last one by
-// name: a row whose entry is unchanged is kept rather than made again.
+// name: a row whose entry is unchanged is kept rather than made again. The empty rows a list left
+// out wait as spares for the entries of a later one (a search typed and taken back again), so that
+// rows and spares together are never more than the longest list had.
 struct RowKeeper {
     std::shared_ptr<const RowStyle> style;
     std::function<TargetListItemDefinition(const Identifier&)> getter;
     std::unordered_multimap<std::string, std::shared_ptr<TargetListRow>> last;
+    std::vector<std::shared_ptr<TargetListRow>> spares;
+    std::size_t longest = 0;
 
     std::shared_ptr<Glass::View> Row(const Identifier& identifier)
     {
@@ -106,6 +110,12 @@ struct RowKeeper {
                 kept->KeepDeleteReporter(std::move(item.canDelete));
                 return kept;
             }
+        if (!spares.empty()) {
+            std::shared_ptr<TargetListRow> spare = std::move(spares.back());
+            spares.pop_back();
+            spare->Assign(std::move(item), identifier);
+            return spare;
+        }
         return Glass::View::Make<TargetListRow>(kPlaceholder, style, std::move(item), identifier);
     }
     // Before a new list: the rows that are there now become the ones to keep from.
@@ -116,8 +126,18 @@ struct RowKeeper {
             if (auto row = std::dynamic_pointer_cast<TargetListRow>(child))
                 last.emplace(row->Name(), std::move(row));
     }
-    // The rows not taken go with the last list.
-    void Settle() { last.clear(); }
+    // The filled rows not taken go with the last list. A list equal to the last one made no rows
+    // and left them all where they were.
+    void Settle(std::size_t count)
+    {
+        longest = std::max(longest, count);
+        for (auto& entry : last)
+            if (!entry.second->IsRealized() && entry.second->GetParent().expired())
+                spares.push_back(std::move(entry.second));
+        last.clear();
+        if (spares.size() > longest - count)
+            spares.resize(longest - count);
+    }
 };
 
 // The list's scroll view fills the rows it shows, the selected one and the neighbours of a
@@ -299,7 +319,7 @@ std::shared_ptr<Glass::Pane> CreateTargetList(UI::Canvas& canvas, TargetListDefi
                 pane->SetThings(*items);
             else
                 pane->SetThings(nullptr, 0);
-            rows->Settle();
+            rows->Settle(pane->GetThings().size());
             if (const auto view = weakScroll.lock())
                 view->RowsChanged();
         };

@@ -13,6 +13,7 @@
 #include "glass/core/Pane.h"
 #include "glass/core/ViewProperties.h"
 
+#include <stdexcept>
 #include <utility>
 
 namespace RodedoUI::TargetList {
@@ -143,6 +144,14 @@ bool TargetListRow::Shows(const Identifier& identifier, const TargetListItemDefi
 {
     return item.name == m_item.name && item.toolTip == m_item.toolTip && item.isRenamable == m_item.isRenamable &&
            item.favorite == m_item.favorite && identifier == *m_identifier;
+}
+
+void TargetListRow::Assign(TargetListItemDefinition item, const Identifier& identifier)
+{
+    if (m_realized)
+        throw std::logic_error("a filled target row keeps its entry");
+    m_item = std::move(item);
+    m_identifier = std::make_shared<const Identifier>(identifier);
 }
 
 void TargetListRow::KeepDeleteReporter(std::shared_ptr<Controller::ValueReporter<bool>> canDelete)

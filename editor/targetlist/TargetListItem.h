@@ -53,6 +53,8 @@ public:
     bool Is(const Identifier& identifier) const { return identifier == *m_identifier; }
     // Whether this row shows `item` for `identifier` as a row made for them would.
     bool Shows(const Identifier& identifier, const TargetListItemDefinition& item) const;
+    // An empty row shows another entry from then on; a filled one is never given another.
+    void Assign(TargetListItemDefinition item, const Identifier& identifier);
     // A kept row takes the new definition's delete reporter.
     void KeepDeleteReporter(std::shared_ptr<Controller::ValueReporter<bool>> canDelete);
 

@@ -345,7 +345,8 @@ Glass::Button& RowButton(const Glass::View& row)
 }
 
 // A new list keeps the row of every entry whose identifier and shown definition are unchanged and
-// makes one only for the others; the rows it no longer needs go.
+// makes one only for the others (an empty row left out by an earlier list may serve); the filled
+// rows it no longer needs go, and the empty ones with the panel.
 TEST(TargetListBuilder, ARowIsMadeAgainOnlyWhereItsEntryChanged)
 {
     std::map<std::string, std::string> tips;
@@ -362,6 +363,7 @@ TEST(TargetListBuilder, ARowIsMadeAgainOnlyWhereItsEntryChanged)
     for (int i = 0; i < 20; ++i)
         genres.push_back(Factory(i));
     m.items->Set(List(genres));
+    s->LayOut();
     std::vector<Box> renamed = genres;
     renamed[5] = Box(TargetMetadata(FactoryTargetMetadata{5, "Genre 5b"}));
     std::vector<Box> halved;
@@ -385,17 +387,28 @@ TEST(TargetListBuilder, ARowIsMadeAgainOnlyWhereItsEntryChanged)
         {{Custom("A"), Custom("B"), Custom("C")}, [] {}, {"A", "B", "C"}, "all new"},
         {{}, [] {}, {}, "emptied"},
     };
+    std::vector<Box> shown = genres;
+    std::vector<std::weak_ptr<Glass::View>> everRow;
     for (const auto& step : steps) {
         std::vector<std::shared_ptr<Glass::View>> before = Rows(*s);
-        const std::vector<std::weak_ptr<Glass::View>> old(before.begin(), before.end());
+        std::map<const Glass::View*, std::string> showed;
+        std::vector<std::weak_ptr<Glass::View>> filledBefore;
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            showed[before[i].get()] = NameOf(shown[i]);
+            everRow.push_back(before[i]);
+            if (!before[i]->GetChildren().empty())
+                filledBefore.push_back(before[i]);
+        }
         step.before();
         m.items->Set(List(step.list));
         s->LayOut();
+        shown = step.list;
         const std::vector<std::shared_ptr<Glass::View>> after = Rows(*s);
         ASSERT_EQ(after.size(), step.list.size()) << step.what;
         std::vector<std::string> made;
         for (std::size_t i = 0; i < after.size(); ++i) {
-            if (std::find(before.begin(), before.end(), after[i]) == before.end())
+            const auto was = showed.find(after[i].get());
+            if (was == showed.end() || was->second != NameOf(step.list[i]))
                 made.push_back(NameOf(step.list[i]));
             if (!after[i]->GetChildren().empty()) {
                 EXPECT_EQ(RowButton(*after[i]).GetPropertyValue<Glass::ButtonProperties::Text>(),
@@ -404,16 +417,16 @@ TEST(TargetListBuilder, ARowIsMadeAgainOnlyWhereItsEntryChanged)
             }
         }
         EXPECT_EQ(made, step.made) << step.what;
-        const auto kept = [&after](const std::shared_ptr<Glass::View>& row) {
-            return std::find(after.begin(), after.end(), row) != after.end();
-        };
-        const std::size_t dropped = static_cast<std::size_t>(std::count_if(
-            before.begin(), before.end(), [&kept](const auto& row) { return !kept(row); }));
         before.clear();
-        EXPECT_EQ(static_cast<std::size_t>(std::count_if(old.begin(), old.end(), [](const auto& w) { return w.expired(); })),
-                  dropped)
-            << step.what << ": the rows left out are released";
+        for (const auto& row : filledBefore) {
+            const auto alive = row.lock();
+            EXPECT_TRUE(!alive || std::find(after.begin(), after.end(), alive) != after.end())
+                << step.what << ": a filled row left out is released";
+        }
     }
+    s.reset();
+    for (const auto& row : everRow)
+        EXPECT_TRUE(row.expired()) << "no row outlives the panel";
 }
 
 // Of a long list only the rows in view, the selected one and those beside a focused one get their
