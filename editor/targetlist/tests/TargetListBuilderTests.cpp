@@ -382,6 +382,7 @@ TEST(TargetListBuilder, ARowIsMadeAgainOnlyWhereItsEntryChanged)
         {genres, [] {}, {}, "an equal list of other objects"},
         {renamed, [] {}, {"Genre 5b"}, "one renamed"},
         {halved, [] {}, {}, "every other one gone"},
+        {halved, [] {}, {}, "the same again"},
         {reversed, [] {}, {}, "reversed"},
         {joined, [&tips] { tips["Genre 8"] = "Another tip"; }, {"Genre 8", "Mix"}, "a tool tip changed, one added"},
         {{Custom("A"), Custom("B"), Custom("C")}, [] {}, {"A", "B", "C"}, "all new"},
