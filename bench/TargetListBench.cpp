@@ -19,8 +19,9 @@
 
 // One item is a full update of the target list panel, 300 x 600, as a new list arrives, the flex
 // layout of the whole panel and a drawing of it into a software buffer. PanelUpdate's list differs
-// in one name, as a new favourite or a renamed target gives; PanelReplace's in every name, as a
-// change of the category gives, so every row is new. Rows are 43 high, so about 13 are visible.
+// in one name, as a new favourite or a renamed target gives; PanelReplace's in every name and not
+// in length, the worst case, where every row is new and no row left out by an earlier list can
+// serve. Rows are 43 high, so about 13 are visible.
 // The master update that this must fit in comes every 33 ms. The peer is cairo's image surface
 // drawing the visible rows' rectangles and names with its toy text API, and, to compare the
 // per-row cost, the same for every row.
