@@ -150,8 +150,9 @@ public:
     {
     }
 
-    // Fills the rows due; with `layOutNow` they are laid out at once instead of in the next pass.
-    void RealizeShownRows(bool layOutNow)
+    // Fills the rows in view and, with `selected`, the selected one; with `layOutNow` they are laid
+    // out at once instead of in the next pass.
+    void RealizeShownRows(bool selected, bool layOutNow)
     {
         const std::shared_ptr<Glass::View> content = GetContentView();
         if (!content)
@@ -175,8 +176,9 @@ public:
             for (std::size_t i = first; i < std::min(end, rows.size()); ++i)
                 fill(rows[i]);
         }
-        if (const auto index = Find(rows, m_selection->GetValue()))
-            fill(rows[*index]);
+        if (selected)
+            if (const auto index = Find(rows, m_selection->GetValue()))
+                fill(rows[*index]);
         if (layOutNow)
             for (TargetListRow* row : filled)
                 LayOut(*row);
@@ -185,20 +187,20 @@ public:
     void RowsChanged()
     {
         SetNeedsLayout();
-        RealizeShownRows(false);
+        RealizeShownRows(true, false);
     }
 
     void ScrollWheel(Glass::Event& event) override
     {
         Glass::ScrollView::ScrollWheel(event);
-        RealizeShownRows(false);
+        RealizeShownRows(false, false);
     }
 
     // A drag of the handle moves the content without a layout pass; what it shows is filled here,
     // before the rows are drawn.
     void Draw(const Rect& rect, Glass::DrawContext& context) override
     {
-        RealizeShownRows(true);
+        RealizeShownRows(false, true);
         Glass::ScrollView::Draw(rect, context);
     }
 
@@ -226,7 +228,7 @@ protected:
     void layoutChildren() override
     {
         Glass::ScrollView::layoutChildren();
-        RealizeShownRows(false);
+        RealizeShownRows(true, false);
     }
 
 private:
@@ -439,7 +441,7 @@ std::shared_ptr<Glass::Pane> CreateTargetList(UI::Canvas& canvas, TargetListDefi
                 return;
             if (const auto index = Find(items->GetValue(), selected)) {
                 ScrollIntoView(*view, *index, itemHeight);
-                view->RealizeShownRows(false);
+                view->RealizeShownRows(true, false);
             }
         };
         Controller::ValueReporter_detail::hookUpValueReportersTrackable(TrackerOf(*scroll), follow, d.selection.get());
