@@ -95,12 +95,16 @@ void ScrollIntoView(Glass::ScrollView& scroll, std::size_t index, float itemHeig
 struct RowKeeper {
     std::shared_ptr<const RowStyle> style;
     std::function<TargetListItemDefinition(const Identifier&)> getter;
+    // The rows before the new list; looked up by name only once the list makes a row.
+    std::vector<std::shared_ptr<Glass::View>> offered;
     std::unordered_multimap<std::string, std::shared_ptr<TargetListRow>> last;
+    bool indexed = false;
     std::vector<std::shared_ptr<TargetListRow>> spares;
     std::size_t longest = 0;
 
     std::shared_ptr<Glass::View> Row(const Identifier& identifier)
     {
+        Index();
         TargetListItemDefinition item = getter(identifier);
         const auto [from, to] = last.equal_range(item.name);
         for (auto it = from; it != to; ++it)
@@ -121,22 +125,39 @@ struct RowKeeper {
     // Before a new list: the rows that are there now become the ones to keep from.
     void Offer(const Glass::View& list)
     {
+        offered = list.GetChildren();
         last.clear();
-        for (const std::shared_ptr<Glass::View>& child : list.GetChildren())
-            if (auto row = std::dynamic_pointer_cast<TargetListRow>(child))
-                last.emplace(row->Name(), std::move(row));
+        indexed = false;
     }
-    // The filled rows not taken go with the last list. A list equal to the last one made no rows
-    // and left them all where they were.
-    void Settle(std::size_t count)
+    // After it, true when the rows changed. The filled rows not taken go with the last list; a
+    // list equal to the last one left every row where it was.
+    bool Settle(std::size_t count)
     {
+        if (!indexed && (offered.empty() || !offered.front()->GetParent().expired())) {
+            offered.clear();
+            return false;
+        }
+        Index();
         longest = std::max(longest, count);
         for (auto& entry : last)
-            if (!entry.second->IsRealized() && entry.second->GetParent().expired())
+            if (!entry.second->IsRealized())
                 spares.push_back(std::move(entry.second));
         last.clear();
         if (spares.size() > longest - count)
             spares.resize(longest - count);
+        return true;
+    }
+
+private:
+    void Index()
+    {
+        if (indexed)
+            return;
+        indexed = true;
+        for (std::shared_ptr<Glass::View>& child : offered)
+            if (auto row = std::dynamic_pointer_cast<TargetListRow>(std::move(child)))
+                last.emplace(row->Name(), std::move(row));
+        offered.clear();
     }
 };
 
@@ -321,9 +342,9 @@ std::shared_ptr<Glass::Pane> CreateTargetList(UI::Canvas& canvas, TargetListDefi
                 pane->SetThings(*items);
             else
                 pane->SetThings(nullptr, 0);
-            rows->Settle(pane->GetThings().size());
-            if (const auto view = weakScroll.lock())
-                view->RowsChanged();
+            if (rows->Settle(pane->GetThings().size()))
+                if (const auto view = weakScroll.lock())
+                    view->RowsChanged();
         };
         Controller::ValueReporter_detail::hookUpValueReportersTrackable(TrackerOf(*list), setThings, d.items.get());
         setThings(d.items->GetValue());
