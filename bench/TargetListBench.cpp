@@ -17,12 +17,14 @@
 #include <string>
 #include <vector>
 
-// One item is a full update of the target list panel, 300 x 600, as a new list arrives: every row
-// made again (the list differs in one name), the flex layout of the whole panel and a drawing of it
-// into a software buffer. Rows are 43 high, so about 13 are visible; the rest are laid out and
-// clipped. The master update that this must fit in comes every 33 ms. The peer is cairo's image
-// surface drawing the visible rows' rectangles and names with its toy text API, and, to compare
-// the per-row cost, the same for every row.
+// One item is a full update of the target list panel, 300 x 600, as a new list arrives, the flex
+// layout of the whole panel and a drawing of it into a software buffer. PanelUpdate's list differs
+// in one name, as a new favourite or a renamed target gives; PanelReplace's in every name and not
+// in length, the worst case, where every row is new and no row left out by an earlier list can
+// serve. Rows are 43 high, so about 13 are visible.
+// The master update that this must fit in comes every 33 ms. The peer is cairo's image surface
+// drawing the visible rows' rectangles and names with its toy text API, and, to compare the
+// per-row cost, the same for every row.
 namespace {
 
 using Box = Daraz::AnyEqualityComparable;
@@ -33,11 +35,13 @@ constexpr int kWidth = 300;
 constexpr int kHeight = 600;
 constexpr float kRow = 43.0f;
 
-IdentifierList MakeList(int rows, int generation)
+// Row 0's name, or with `everyName` every row's, carries the generation.
+IdentifierList MakeList(int rows, int generation, bool everyName = false)
 {
     auto ids = std::make_shared<std::vector<Box>>();
     for (int i = 0; i < rows; ++i) {
-        const std::string name = "Reference " + std::to_string(i) + (i == 0 ? "." + std::to_string(generation) : "");
+        const std::string name =
+            "Reference " + std::to_string(i) + (i == 0 || everyName ? "." + std::to_string(generation) : "");
         if (i % 3 == 0)
             ids->push_back(Box(Plumbline::TargetMetadata(Plumbline::ReferenceTargetMetadata{name, name})));
         else
@@ -90,13 +94,13 @@ struct PanelScene {
     }
 };
 
-void PanelUpdate(benchmark::State& state)
+void Panel(benchmark::State& state, bool everyName)
 {
     const int rows = static_cast<int>(state.range(0));
     PanelScene s(rows);
     int generation = 0;
     for (auto _ : state) {
-        s.items->Set(MakeList(rows, ++generation));
+        s.items->Set(MakeList(rows, ++generation, everyName));
         PanelScene::LayOut(s.panel);
         UI::DrawWindow(s.target, s.panel->GetBackingView());
         benchmark::DoNotOptimize(s.target.GetBuffer()->bits);
@@ -106,7 +110,10 @@ void PanelUpdate(benchmark::State& state)
     state.counters["seconds_per_update"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+void PanelUpdate(benchmark::State& state) { Panel(state, false); }
+void PanelReplace(benchmark::State& state) { Panel(state, true); }
 BENCHMARK(PanelUpdate)->Arg(35)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(PanelReplace)->Arg(35)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void CairoRows(benchmark::State& state, bool visibleOnly)
 {

@@ -13,11 +13,14 @@
 #include "glass/controls/ImageButton.h"
 #include "glass/controls/ScrollView.h"
 #include "glass/core/Flex.h"
+#include "glass/core/Listeners.h"
 #include "glass/core/ViewProperties.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
+#include <unordered_map>
 #include <utility>
 
 namespace RodedoUI::TargetList {
@@ -85,6 +88,190 @@ void ScrollIntoView(Glass::ScrollView& scroll, std::size_t index, float itemHeig
         scroll.SetScrollPosition(bottom - extent);
 }
 
+// The rows of the current list, and while a new list is being made, those of the last one by
+// name: a row whose entry is unchanged is kept rather than made again. The empty rows a list left
+// out wait as spares for the entries of a later one (a search typed and taken back again), so that
+// rows and spares together are never more than the longest list had.
+struct RowKeeper {
+    std::shared_ptr<const RowStyle> style;
+    std::function<TargetListItemDefinition(const Identifier&)> getter;
+    // The rows before the new list; looked up by name only once the list makes a row.
+    std::vector<std::shared_ptr<Glass::View>> offered;
+    std::unordered_multimap<std::string, std::shared_ptr<TargetListRow>> last;
+    bool indexed = false;
+    std::vector<std::shared_ptr<TargetListRow>> spares;
+    std::size_t longest = 0;
+
+    std::shared_ptr<Glass::View> Row(const Identifier& identifier)
+    {
+        Index();
+        TargetListItemDefinition item = getter(identifier);
+        const auto [from, to] = last.equal_range(item.name);
+        for (auto it = from; it != to; ++it)
+            if (it->second->Shows(identifier, item)) {
+                std::shared_ptr<TargetListRow> kept = std::move(it->second);
+                last.erase(it);
+                kept->KeepDeleteReporter(std::move(item.canDelete));
+                return kept;
+            }
+        if (!spares.empty()) {
+            std::shared_ptr<TargetListRow> spare = std::move(spares.back());
+            spares.pop_back();
+            spare->Assign(std::move(item), identifier);
+            return spare;
+        }
+        return Glass::View::Make<TargetListRow>(kPlaceholder, style, std::move(item), identifier);
+    }
+    // Before a new list: the rows that are there now become the ones to keep from.
+    void Offer(const Glass::View& list)
+    {
+        offered = list.GetChildren();
+        last.clear();
+        indexed = false;
+    }
+    // After it, true when the rows changed. The filled rows not taken go with the last list; a
+    // list equal to the last one left every row where it was.
+    bool Settle(std::size_t count)
+    {
+        if (!indexed && (offered.empty() || !offered.front()->GetParent().expired())) {
+            offered.clear();
+            return false;
+        }
+        Index();
+        longest = std::max(longest, count);
+        for (auto& entry : last)
+            if (!entry.second->IsRealized())
+                spares.push_back(std::move(entry.second));
+        last.clear();
+        if (spares.size() > longest - count)
+            spares.resize(longest - count);
+        return true;
+    }
+
+private:
+    void Index()
+    {
+        if (indexed)
+            return;
+        indexed = true;
+        for (std::shared_ptr<Glass::View>& child : offered)
+            if (auto row = std::dynamic_pointer_cast<TargetListRow>(std::move(child)))
+                last.emplace(row->Name(), std::move(row));
+        offered.clear();
+    }
+};
+
+// The list's scroll view fills the rows it shows, the selected one and the neighbours of a
+// focused one (so that the keyboard steps from row to row), and leaves every other row empty. The
+// rows are one pitch each, so the shown ones follow from the scroll position alone.
+class RowScrollView final : public Glass::ScrollView, public Glass::FocusListener {
+public:
+    RowScrollView(MVTag tag, const Rect& frame, float pitch, std::shared_ptr<Controller::Param<Identifier>> selection)
+        : Glass::ScrollView(tag, frame), m_pitch(pitch), m_selection(std::move(selection))
+    {
+    }
+
+    // Fills the rows in view and, with `selected`, the selected one; with `layOutNow` they are laid
+    // out at once instead of in the next pass.
+    void RealizeShownRows(bool selected, bool layOutNow)
+    {
+        const std::shared_ptr<Glass::View> content = GetContentView();
+        if (!content)
+            return;
+        const std::vector<std::shared_ptr<Glass::View>> rows = content->GetChildren();
+        if (rows.empty())
+            return;
+        std::vector<TargetListRow*> filled;
+        const auto fill = [&filled](const std::shared_ptr<Glass::View>& view) {
+            auto* row = dynamic_cast<TargetListRow*>(view.get());
+            if (row && !row->IsRealized()) {
+                row->Realize();
+                filled.push_back(row);
+            }
+        };
+        const float extent = GetBounds().size.height;
+        if (m_pitch > 0.0f && extent > 0.0f) {
+            const float offset = std::max(GetScrollPosition(), 0.0f);
+            const auto first = static_cast<std::size_t>(std::floor(offset / m_pitch));
+            const auto end = static_cast<std::size_t>(std::ceil((offset + extent) / m_pitch));
+            for (std::size_t i = first; i < std::min(end, rows.size()); ++i)
+                fill(rows[i]);
+        }
+        if (selected)
+            if (const auto index = Find(rows, m_selection->GetValue()))
+                fill(rows[*index]);
+        if (layOutNow)
+            for (TargetListRow* row : filled)
+                LayOut(*row);
+    }
+
+    void RowsChanged()
+    {
+        SetNeedsLayout();
+        RealizeShownRows(true, false);
+    }
+
+    void ScrollWheel(Glass::Event& event) override
+    {
+        Glass::ScrollView::ScrollWheel(event);
+        RealizeShownRows(false, false);
+    }
+
+    // A drag of the handle moves the content without a layout pass; what it shows is filled here,
+    // before the rows are drawn.
+    void Draw(const Rect& rect, Glass::DrawContext& context) override
+    {
+        RealizeShownRows(false, true);
+        Glass::ScrollView::Draw(rect, context);
+    }
+
+    void DescendantGainedFocus(Glass::View* view) override
+    {
+        const std::shared_ptr<Glass::View> content = GetContentView();
+        if (!content || !view)
+            return;
+        const Glass::View* row = view;
+        for (std::shared_ptr<Glass::View> parent = row->GetParent().lock(); parent && parent != content;
+             parent = parent->GetParent().lock())
+            row = parent.get();
+        const std::vector<std::shared_ptr<Glass::View>> rows = content->GetChildren();
+        const auto at = std::find_if(rows.begin(), rows.end(), [row](const auto& r) { return r.get() == row; });
+        if (at == rows.end())
+            return;
+        const auto index = static_cast<std::size_t>(at - rows.begin());
+        for (const std::size_t i : {index - 1, index + 1})
+            if (i < rows.size())
+                if (auto* neighbour = dynamic_cast<TargetListRow*>(rows[i].get()))
+                    neighbour->Realize();
+    }
+
+protected:
+    void layoutChildren() override
+    {
+        Glass::ScrollView::layoutChildren();
+        RealizeShownRows(true, false);
+    }
+
+private:
+    static std::optional<std::size_t> Find(const std::vector<std::shared_ptr<Glass::View>>& rows,
+                                           const Identifier& selected)
+    {
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (const auto* row = dynamic_cast<const TargetListRow*>(rows[i].get()); row && row->Is(selected))
+                return i;
+        return std::nullopt;
+    }
+    static void LayOut(Glass::View& view)
+    {
+        view.LayoutIfNeeded();
+        for (const std::shared_ptr<Glass::View>& child : view.GetChildren())
+            LayOut(*child);
+    }
+
+    float m_pitch;
+    std::shared_ptr<Controller::Param<Identifier>> m_selection;
+};
+
 struct OwningPointer {
     std::shared_ptr<Controller::ValueReporter<IdentifierList>> items;
     std::shared_ptr<BoolReporter> deleteReporter;
@@ -126,27 +313,38 @@ std::shared_ptr<Glass::Pane> CreateTargetList(UI::Canvas& canvas, TargetListDefi
         d.selection.get(), d.items.get());
     const std::shared_ptr<BoolReporter> deleteReporter = joinValueReporter<bool>(selectedCanDelete, false);
 
+    auto keeper = std::make_shared<RowKeeper>();
+    keeper->style = std::make_shared<const RowStyle>(
+        RowStyle{&canvas, d.selection, d.isLoading, d.canReset, d.onReset, d.onRename, d.buttonActiveColor,
+                 d.itemHoverBackground, d.itemBorderColor,
+                 Glass::Typeface(Glass::FontResource{d.itemFontPath}, d.itemFontSize), d.itemFontSize, d.itemHeight,
+                 d.itemBackground, d.itemSelectedBackground});
+    keeper->getter = d.itemDefinitionGetter;
     auto list = Glass::View::Make<ListOfThingsPane>(kPlaceholder);
-    list->SetViewMaker([&canvas, d](const Identifier& identifier) -> std::shared_ptr<Glass::View> {
-        const TargetListItemDefinition item = d.itemDefinitionGetter(identifier);
-        return createMatchTargetItem(canvas, item, identifier, d.selection, d.isLoading, d.canReset, d.onReset,
-                                     d.onRename, d.buttonActiveColor, d.itemHoverBackground, d.itemBorderColor,
-                                     d.itemFontPath, d.itemFontSize, d.itemHeight, d.itemBackground,
-                                     d.itemSelectedBackground);
-    });
+    list->SetViewMaker([keeper](const Identifier& identifier) { return keeper->Row(identifier); });
+    auto scroll = Glass::View::Make<RowScrollView>(kPlaceholder, d.itemHeight, d.selection);
     Glass::SetProperty<Glass::FlexContainerProperties::FlexDirection>(*list, Glass::FlexDirection::Column);
     Glass::SetProperty<Glass::FlexContainerProperties::AlignItems>(*list, Glass::FlexAlignment::Stretch);
     Glass::SetProperty<Glass::FlexItemProperties::FlexGrow>(*list, 1.0f);
     {
         const std::weak_ptr<ListOfThingsPane> weak = list;
-        auto setThings = [weak](const IdentifierList& items) {
+        const std::weak_ptr<RowScrollView> weakScroll = scroll;
+        // The keeper belongs to the list's maker: held here, it would keep the list's reporter alive
+        // through the selection it shares.
+        const std::weak_ptr<RowKeeper> weakKeeper = keeper;
+        auto setThings = [weak, weakScroll, weakKeeper](const IdentifierList& items) {
             const auto pane = weak.lock();
-            if (!pane)
+            const auto rows = weakKeeper.lock();
+            if (!pane || !rows)
                 return;
+            rows->Offer(*pane);
             if (items)
                 pane->SetThings(*items);
             else
                 pane->SetThings(nullptr, 0);
+            if (rows->Settle(pane->GetThings().size()))
+                if (const auto view = weakScroll.lock())
+                    view->RowsChanged();
         };
         Controller::ValueReporter_detail::hookUpValueReportersTrackable(TrackerOf(*list), setThings, d.items.get());
         setThings(d.items->GetValue());
@@ -248,7 +446,6 @@ std::shared_ptr<Glass::Pane> CreateTargetList(UI::Canvas& canvas, TargetListDefi
     Glass::SetProperty<Glass::FlexContainerProperties::FlexDirection>(*column, Glass::FlexDirection::Column);
     if (d.listHeaderView)
         column->AddChild(d.listHeaderView);
-    auto scroll = Glass::View::Make<Glass::ScrollView>(kPlaceholder);
     scroll->SetContentView(list);
     Glass::SetProperty<Glass::FlexItemProperties::FlexGrow>(*scroll, 1.0f);
     Glass::SetProperty<Glass::ScrollViewProperties::HandleWidth>(*scroll, 4.0f);
@@ -258,13 +455,15 @@ std::shared_ptr<Glass::Pane> CreateTargetList(UI::Canvas& canvas, TargetListDefi
     content->AddChild(column);
 
     {
-        const std::weak_ptr<Glass::ScrollView> weak = scroll;
+        const std::weak_ptr<RowScrollView> weak = scroll;
         auto follow = [weak, items = d.items, itemHeight = d.itemHeight](const Identifier& selected) {
             const auto view = weak.lock();
             if (!view)
                 return;
-            if (const auto index = Find(items->GetValue(), selected))
+            if (const auto index = Find(items->GetValue(), selected)) {
                 ScrollIntoView(*view, *index, itemHeight);
+                view->RealizeShownRows(true, false);
+            }
         };
         Controller::ValueReporter_detail::hookUpValueReportersTrackable(TrackerOf(*scroll), follow, d.selection.get());
     }

@@ -13,6 +13,7 @@
 #include "glass/core/Pane.h"
 #include "glass/core/ViewProperties.h"
 
+#include <stdexcept>
 #include <utility>
 
 namespace RodedoUI::TargetList {
@@ -127,30 +128,56 @@ std::shared_ptr<Glass::Button> MakeFavouriteButton(Controller::BoolParam& favori
 
 } // namespace
 
-std::shared_ptr<Glass::View> createMatchTargetItem(
-    UI::Canvas& canvas, const TargetListItemDefinition& item, const Identifier& identifier,
-    const std::shared_ptr<Selection>& selection, const std::shared_ptr<Controller::ValueReporter<bool>>& isLoading,
-    Controller::ValueReporter<bool>* canReset, const std::function<void()>& onReset,
-    const std::function<void(std::string)>& onRename, const Glass::Color& buttonActiveColor,
-    const std::optional<Glass::ColorOrGradient>& itemHoverBackground, const std::optional<Glass::Color>& itemBorderColor,
-    const std::string& itemFontPath, float itemFontSize, float itemHeight,
-    const std::optional<Glass::ColorOrGradient>& itemBackground,
-    const std::optional<Glass::ColorOrGradient>& itemSelectedBackground)
+TargetListRow::TargetListRow(MVTag tag, const Rect& frame, std::shared_ptr<const RowStyle> style,
+                             TargetListItemDefinition item, const Identifier& identifier)
+    : Glass::Pane(tag, frame), m_style(std::move(style)), m_item(std::move(item)),
+      m_identifier(std::make_shared<const Identifier>(identifier))
 {
-    const auto id = std::make_shared<const Identifier>(identifier);
-    auto isSelected = [id](const Identifier& current) { return current == *id; };
+    Glass::SetProperty<Glass::FlexContainerProperties::FlexDirection>(*this, Glass::FlexDirection::Row);
+    Glass::SetProperty<Glass::FlexContainerProperties::AlignItems>(*this, Glass::FlexAlignment::Center);
+    Glass::SetProperty<Glass::FlexItemProperties::Height>(*this, Points(m_style->itemHeight));
+}
 
-    auto row = Glass::View::Make<Glass::Pane>(kPlaceholder);
-    Glass::SetProperty<Glass::FlexContainerProperties::FlexDirection>(*row, Glass::FlexDirection::Row);
-    Glass::SetProperty<Glass::FlexContainerProperties::AlignItems>(*row, Glass::FlexAlignment::Center);
-    Glass::SetProperty<Glass::FlexItemProperties::Height>(*row, Points(itemHeight));
+TargetListRow::~TargetListRow() = default;
+
+bool TargetListRow::Shows(const Identifier& identifier, const TargetListItemDefinition& item) const
+{
+    return item.name == m_item.name && item.toolTip == m_item.toolTip && item.isRenamable == m_item.isRenamable &&
+           item.favorite == m_item.favorite && identifier == *m_identifier;
+}
+
+void TargetListRow::Assign(TargetListItemDefinition item, const Identifier& identifier)
+{
+    if (m_realized)
+        throw std::logic_error("a filled target row keeps its entry");
+    m_item = std::move(item);
+    m_identifier = std::make_shared<const Identifier>(identifier);
+}
+
+void TargetListRow::KeepDeleteReporter(std::shared_ptr<Controller::ValueReporter<bool>> canDelete)
+{
+    m_item.canDelete = std::move(canDelete);
+}
+
+void TargetListRow::Realize()
+{
+    if (m_realized)
+        return;
+    m_realized = true;
+    const RowStyle& style = *m_style;
+    const TargetListItemDefinition& item = m_item;
+    const std::shared_ptr<const Identifier> id = m_identifier;
+    const std::shared_ptr<Selection>& selection = style.selection;
+    const std::shared_ptr<Controller::ValueReporter<bool>>& isLoading = style.isLoading;
+    Controller::ValueReporter<bool>* canReset = style.canReset;
+    auto isSelected = [id](const Identifier& current) { return current == *id; };
 
     auto button = Glass::View::Make<Glass::Button>(kPlaceholder);
     Glass::Button& b = *button;
-    Glass::SetProperty<Glass::FlexItemProperties::Height>(b, Points(itemHeight));
+    Glass::SetProperty<Glass::FlexItemProperties::Height>(b, Points(style.itemHeight));
     b.GetFlex().SetMargin(Glass::FlexEdge::Right, 1.0f);
     Glass::SetProperty<Glass::FlexItemProperties::FlexGrow>(b, 1.0f);
-    Glass::SetProperty<BP::Font>(b, Glass::Typeface(Glass::FontResource{itemFontPath}, itemFontSize));
+    Glass::SetProperty<BP::Font>(b, style.font);
     Glass::SetProperty<BP::Justification>(b, Glass::JustifyContent::FlexStart);
     Glass::SetProperty<BP::CornerRadius>(b, Glass::Private::Float4Dim(0.0f));
     Glass::SetProperty<BP::TextPosition>(b, static_cast<Glass::Primitive::ButtonTextPosition>(0));
@@ -160,7 +187,7 @@ std::shared_ptr<Glass::View> createMatchTargetItem(
     Controller::ValueReporter<Identifier>* selectionReporter = selection.get();
     if (item.isRenamable) {
         // The label lives in the binding while the row is not selected, in the button while it is.
-        std::shared_ptr<Glass::View> label = makeRenamableLabel(item.name, onRename, itemFontSize);
+        std::shared_ptr<Glass::View> label = makeRenamableLabel(item.name, style.onRename, style.itemFontSize);
         const std::weak_ptr<Glass::Button> weakButton = button;
         Controller::ValueReporter_detail::hookUpValueReportersTrackable(
             TrackerOf(b),
@@ -189,7 +216,7 @@ std::shared_ptr<Glass::View> createMatchTargetItem(
         Glass::SetProperty<BP::Text>(b, item.name);
     }
 
-    SpinnerAndReset spinner = makeSpinner(canvas);
+    SpinnerAndReset spinner = makeSpinner(*style.canvas);
     Glass::View& spinnerView = *spinner.spinner;
     {
         Glass::Flex& flex = spinnerView.GetFlex();
@@ -214,7 +241,7 @@ std::shared_ptr<Glass::View> createMatchTargetItem(
     b.AddChild(spinner.spinner);
 
     if (canReset) {
-        auto reset = MakeResetButton(buttonActiveColor, onReset);
+        auto reset = MakeResetButton(style.buttonActiveColor, style.onReset);
         Glass::View* view = reset.get();
         auto showReset = [view, isSelected](bool can, bool loading, const Identifier& current) {
             ShowEnabled(*view, can && isSelected(current) && !loading);
@@ -234,31 +261,44 @@ std::shared_ptr<Glass::View> createMatchTargetItem(
     using Keys = Glass::Primitive::Button;
     b.GetPrimitive()->SetActivationKeys({Keys::kSpaceKey, Keys::kReturnKey, Keys::kEnterKey});
 
+    const auto& itemBackground = style.itemBackground;
+    const auto& itemSelectedBackground = style.itemSelectedBackground;
     Glass::SetProperty<BP::BackgroundColor<M::Normal, S::Inactive>>(b, itemBackground);
     Glass::SetProperty<BP::BackgroundColor<M::Pressed, S::Inactive>>(b, itemBackground);
-    Glass::SetProperty<BP::BackgroundColor<M::Hover, S::Inactive>>(b, itemHoverBackground);
+    Glass::SetProperty<BP::BackgroundColor<M::Hover, S::Inactive>>(b, style.itemHoverBackground);
     Glass::SetProperty<BP::BackgroundColor<M::Normal, S::Active>>(b, itemSelectedBackground);
     Glass::SetProperty<BP::BackgroundColor<M::Pressed, S::Active>>(b, itemSelectedBackground);
     Glass::SetProperty<BP::BackgroundColor<M::Hover, S::Active>>(b, itemSelectedBackground);
     Glass::SetProperty<BP::BackgroundColor<M::HoverPressed, S::Active>>(b, itemSelectedBackground);
     Glass::SetProperty<BP::BackgroundColor<M::HoverPressed, S::Inactive>>(b, itemSelectedBackground);
-    if (itemBorderColor && !item.favorite)
-        BP::SetFamily<BP::BorderColor>(b, *itemBorderColor);
-    row->AddChild(button);
+    if (style.itemBorderColor && !item.favorite)
+        BP::SetFamily<BP::BorderColor>(b, *style.itemBorderColor);
+    AddChild(button);
 
     if (item.favorite) {
         auto favourite = MakeFavouriteButton(*item.favorite);
-        Glass::SetProperty<Glass::PaneProperties::BorderColor>(*row, itemBorderColor);
-        row->AddChild(favourite);
+        Glass::SetProperty<Glass::PaneProperties::BorderColor>(*this, style.itemBorderColor);
+        AddChild(favourite);
     }
+}
 
-    struct Kept {
-        std::shared_ptr<Glass::Pane> row;
-        std::shared_ptr<Controller::ValueReporter<bool>> canDelete;
-    };
-    auto kept = std::make_shared<Kept>(Kept{row, item.canDelete});
-    Glass::View* view = kept->row.get();
-    return std::shared_ptr<Glass::View>(std::move(kept), view);
+std::shared_ptr<Glass::View> createMatchTargetItem(
+    UI::Canvas& canvas, const TargetListItemDefinition& item, const Identifier& identifier,
+    const std::shared_ptr<Selection>& selection, const std::shared_ptr<Controller::ValueReporter<bool>>& isLoading,
+    Controller::ValueReporter<bool>* canReset, const std::function<void()>& onReset,
+    const std::function<void(std::string)>& onRename, const Glass::Color& buttonActiveColor,
+    const std::optional<Glass::ColorOrGradient>& itemHoverBackground, const std::optional<Glass::Color>& itemBorderColor,
+    const std::string& itemFontPath, float itemFontSize, float itemHeight,
+    const std::optional<Glass::ColorOrGradient>& itemBackground,
+    const std::optional<Glass::ColorOrGradient>& itemSelectedBackground)
+{
+    auto style = std::make_shared<RowStyle>(RowStyle{&canvas, selection, isLoading, canReset, onReset, onRename,
+                                                     buttonActiveColor, itemHoverBackground, itemBorderColor,
+                                                     Glass::Typeface(Glass::FontResource{itemFontPath}, itemFontSize),
+                                                     itemFontSize, itemHeight, itemBackground, itemSelectedBackground});
+    auto row = Glass::View::Make<TargetListRow>(kPlaceholder, std::move(style), item, identifier);
+    row->Realize();
+    return row;
 }
 
 } // namespace RodedoUI::TargetList

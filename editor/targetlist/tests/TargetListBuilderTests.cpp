@@ -13,6 +13,8 @@
 #include "editor/targetlist/ListOfThingsPane.h"
 #include "editor/targetlist/ProgressArc.h"
 #include "glass/controls/Button.h"
+#include "glass/controls/ButtonProperties.h"
+#include "glass/controls/EditText.h"
 #include "glass/controls/ImagePropertyType.h"
 #include "glass/controls/ScrollView.h"
 #include "glass/core/tests/GlassScene.h"
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -323,6 +326,179 @@ TEST(TargetListBuilder, TheReturnedPanelKeepsTheReportersItWasBoundTo)
     }
     EXPECT_TRUE(title.expired());
     EXPECT_TRUE(items.expired());
+}
+
+std::vector<std::shared_ptr<Glass::View>> Rows(const PanelScene& s)
+{
+    return PanelScene::FindType<RodedoUI::ListOfThingsPane>(s.panel)->GetChildren();
+}
+
+std::string NameOf(const Box& id)
+{
+    const auto* target = id.Get<TargetMetadata>();
+    return target ? Plumbline::GetDisplayName(*target) : "";
+}
+
+Glass::Button& RowButton(const Glass::View& row)
+{
+    return dynamic_cast<Glass::Button&>(*row.GetChildren().at(0));
+}
+
+// A new list keeps the row of every entry whose identifier and shown definition are unchanged and
+// makes one only for the others (an empty row left out by an earlier list may serve); the filled
+// rows it no longer needs go, and the empty ones with the panel.
+TEST(TargetListBuilder, ARowIsMadeAgainOnlyWhereItsEntryChanged)
+{
+    std::map<std::string, std::string> tips;
+    auto s = ModelPanel::Make([&tips](TargetListDefinition& d) {
+        d.itemDefinitionGetter = [inner = d.itemDefinitionGetter, &tips](const Box& id) {
+            TargetListItemDefinition item = inner(id);
+            if (const auto tip = tips.find(item.name); tip != tips.end())
+                item.toolTip = tip->second;
+            return item;
+        };
+    });
+    Model& m = s->M();
+    std::vector<Box> genres;
+    for (int i = 0; i < 20; ++i)
+        genres.push_back(Factory(i));
+    m.items->Set(List(genres));
+    s->LayOut();
+    std::vector<Box> renamed = genres;
+    renamed[5] = Box(TargetMetadata(FactoryTargetMetadata{5, "Genre 5b"}));
+    std::vector<Box> halved;
+    for (std::size_t i = 0; i < renamed.size(); i += 2)
+        halved.push_back(renamed[i]);
+    const std::vector<Box> reversed(halved.rbegin(), halved.rend());
+    std::vector<Box> joined = reversed;
+    joined.push_back(Custom("Mix"));
+
+    const struct {
+        std::vector<Box> list;
+        std::function<void()> before;
+        std::vector<std::string> made;
+        const char* what;
+    } steps[] = {
+        {genres, [] {}, {}, "an equal list of other objects"},
+        {renamed, [] {}, {"Genre 5b"}, "one renamed"},
+        {halved, [] {}, {}, "every other one gone"},
+        {halved, [] {}, {}, "the same again"},
+        {reversed, [] {}, {}, "reversed"},
+        {joined, [&tips] { tips["Genre 8"] = "Another tip"; }, {"Genre 8", "Mix"}, "a tool tip changed, one added"},
+        {{Custom("A"), Custom("B"), Custom("C")}, [] {}, {"A", "B", "C"}, "all new"},
+        {{}, [] {}, {}, "emptied"},
+    };
+    std::vector<Box> shown = genres;
+    std::vector<std::weak_ptr<Glass::View>> everRow;
+    for (const auto& step : steps) {
+        std::vector<std::shared_ptr<Glass::View>> before = Rows(*s);
+        std::map<const Glass::View*, std::string> showed;
+        std::vector<std::weak_ptr<Glass::View>> filledBefore;
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            showed[before[i].get()] = NameOf(shown[i]);
+            everRow.push_back(before[i]);
+            if (!before[i]->GetChildren().empty())
+                filledBefore.push_back(before[i]);
+        }
+        step.before();
+        m.items->Set(List(step.list));
+        s->LayOut();
+        shown = step.list;
+        const std::vector<std::shared_ptr<Glass::View>> after = Rows(*s);
+        ASSERT_EQ(after.size(), step.list.size()) << step.what;
+        std::vector<std::string> made;
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            const auto was = showed.find(after[i].get());
+            if (was == showed.end() || was->second != NameOf(step.list[i]))
+                made.push_back(NameOf(step.list[i]));
+            if (!after[i]->GetChildren().empty()) {
+                EXPECT_EQ(RowButton(*after[i]).GetPropertyValue<Glass::ButtonProperties::Text>(),
+                          std::optional<std::string>(NameOf(step.list[i])))
+                    << step.what << ", row " << i;
+            }
+        }
+        EXPECT_EQ(made, step.made) << step.what;
+        before.clear();
+        for (const auto& row : filledBefore) {
+            const auto alive = row.lock();
+            EXPECT_TRUE(!alive || std::find(after.begin(), after.end(), alive) != after.end())
+                << step.what << ": a filled row left out is released";
+        }
+    }
+    s.reset();
+    for (const auto& row : everRow)
+        EXPECT_TRUE(row.expired()) << "no row outlives the panel";
+}
+
+// Of a long list only the rows in view, the selected one and those beside a focused one get their
+// controls; the others follow when they are scrolled to, drawn with their names.
+TEST(TargetListBuilder, OnlyTheRowsShownSelectedOrBesideTheFocusAreFilled)
+{
+    auto s = ModelPanel::Make();
+    Model& m = s->M();
+    std::vector<Box> ids;
+    for (int i = 0; i < 20; ++i)
+        ids.push_back(Factory(i));
+    ids.push_back(Custom("Mix"));
+    // Selected before it is listed: the list does not scroll to it.
+    m.selection->SetValue(Custom("Mix"));
+    m.items->Set(List(ids));
+    s->LayOut();
+    auto* scroll = PanelScene::FindType<Glass::ScrollView>(s->panel);
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_EQ(scroll->GetBounds().size.height, 200.0f);
+    const auto filled = [&s] {
+        std::vector<int> rows;
+        const auto all = Rows(*s);
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (!all[i]->GetChildren().empty())
+                rows.push_back(static_cast<int>(i));
+        return rows;
+    };
+    // 200 points of 43-point rows: 0 to 4 are in view.
+    EXPECT_EQ(filled(), (std::vector<int>{0, 1, 2, 3, 4, 20}));
+    EXPECT_NE(PanelScene::FindType<Glass::Primitive::EditText>(Rows(*s)[20]), nullptr) << "the selected row's editor";
+
+    // Tab steps from the last row in view to the next one, and on.
+    const auto key = [&s](UI::KeyboardMessage message, unsigned code) {
+        return s->scene.frame.handleKeyboardMessage(message, code, "", 0, message == UI::KeyDown);
+    };
+    RowButton(*Rows(*s)[4]).GetPrimitive()->RequestFocus();
+    ASSERT_TRUE(RowButton(*Rows(*s)[4]).GetPrimitive()->HasFocus());
+    for (const std::size_t next : {5u, 6u}) {
+        key(UI::KeyDown, 9);
+        key(UI::KeyUp, 9);
+        ASSERT_FALSE(Rows(*s)[next]->GetChildren().empty()) << next;
+        EXPECT_TRUE(RowButton(*Rows(*s)[next]).GetPrimitive()->HasFocus()) << next;
+    }
+    EXPECT_EQ(filled(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 20}));
+
+    // Moved without a layout pass, as a drag of the handle does: the drawing fills and lays out
+    // rows 10 to 14 before they are drawn.
+    scroll->SetScrollPosition(430.0f);
+    UI::BaseMemoryDrawContext target{XqCore::Private::String("panel")};
+    target.Resize({300, 240}, 1.0f);
+    target.FillRect({0, 299, 0, 239}, UI::DrawContext::DrawMode::Fill, 0xFF000000u, 255);
+    UI::DrawWindow(target, s->panel->GetBackingView());
+    EXPECT_EQ(filled(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 20}));
+    for (const int i : {10, 14}) {
+        const Glass::View& row = *Rows(*s)[static_cast<std::size_t>(i)];
+        ASSERT_FALSE(row.GetChildren().empty()) << i;
+        EXPECT_EQ(RowButton(row).GetFrame().size.height, 43.0f) << i;
+        // The name's light pixels lie in the row's band.
+        const Glass::View::Point at = row.GetOriginInWindow();
+        const auto& buffer = *target.GetBuffer();
+        int light = 0;
+        for (int y = std::max(0, static_cast<int>(at.y)); y < std::min(240, static_cast<int>(at.y + 43.0f)); ++y)
+            for (int x = 0; x < 150; ++x)
+                light += ((buffer.bits[y * buffer.stride + x] >> 8) & 255u) > 0x80u ? 1 : 0;
+        EXPECT_GT(light, 20) << "row " << i << " drawn with its name";
+    }
+
+    // Selecting a row further down scrolls it into view (offset 574: rows 13 to 17).
+    m.selection->SetValue(ids[17]);
+    EXPECT_EQ(scroll->GetScrollPosition(), 574.0f);
+    EXPECT_EQ(filled(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, 16, 17, 20}));
 }
 
 // Lays the first frame of every shown animation over the target, as the frame's layer compositing
