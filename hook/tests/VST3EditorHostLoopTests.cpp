@@ -169,6 +169,59 @@ protected:
         }
         return reports;
     }
+    // Runs the host's loop until `wanted` pictures of music were drawn or `seconds` passed; the
+    // pictures seen. A picture of music is one that shows the measured curve (a near-white line)
+    // in the plot, each different from the last: whatever else the editor redraws as results
+    // arrive does not count, and a meter that stays at rest draws none.
+    int MusicDrawnUntil(Damage& damage, std::uint32_t parent, int wanted, int seconds)
+    {
+        // The plot below its band names and height slider, left of its decibel scale and above
+        // its frequency scale.
+        const auto curve = [&] {
+            const std::vector<std::uint32_t> pixels = Pixels(parent, 800, 600);
+            std::vector<std::uint32_t> plot;
+            int white = 0;
+            for (int y = 100; y < 530 && !pixels.empty(); ++y)
+                for (int x = 12; x < 760; ++x) {
+                    const std::uint32_t p = pixels[static_cast<std::size_t>(y * 800 + x)];
+                    white += (p >> 16 & 255) > 180 && (p >> 8 & 255) > 180 && (p & 255) > 180;
+                    plot.push_back(p);
+                }
+            return white >= 100 ? plot : std::vector<std::uint32_t>{};
+        };
+        std::vector<std::uint32_t> last = curve();
+        int pictures = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (pictures < wanted && std::chrono::steady_clock::now() < end) {
+            frame->RunOnce(10);
+            if (damage.Take() == 0)
+                continue;
+            std::vector<std::uint32_t> now = curve();
+            if (!now.empty() && now != last) {
+                ++pictures;
+                last = std::move(now);
+            }
+        }
+        return pictures;
+    }
+    // The calls of the editor's handlers by the host's loop per idle round of the instance, over
+    // about two seconds. The idle timer falls due ten times a second, on multiples of 100 ms of
+    // the clock: the rounds due in the time measured bound those run, which a slow machine makes
+    // fewer, never more.
+    double CallsPerIdleRound()
+    {
+        using std::chrono::steady_clock;
+        const auto round = [](steady_clock::time_point t) {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() / 100;
+        };
+        const steady_clock::time_point start = steady_clock::now();
+        int calls = 0;
+        while (steady_clock::now() < start + std::chrono::seconds(2))
+            calls += frame->RunOnce(10);
+        const long rounds = static_cast<long>(round(steady_clock::now()) - round(start)) + 1;
+        std::printf("The host's loop called the editor's handlers %d times in %ld idle rounds\n", calls, rounds);
+        return static_cast<double>(calls) / static_cast<double>(rounds);
+    }
     // Within a generous time (the meters decay first), a whole second without drawing.
     bool Settles(Damage& damage)
     {
@@ -231,7 +284,7 @@ TEST_F(VST3EditorHostLoopThreaded, AnEditorStopsDrawingOnceItsDisplayHasSettled)
     Damage damage(peer, Children(parent).at(0));
     EXPECT_TRUE(Settles(damage)) << "drawing before any audio";
     Smudge(parent);
-    EXPECT_GT(DrawnDuring(damage, 500), 0) << "no drawing reported after an exposure";
+    EXPECT_GT(DrawnUntil(damage, 1, 30), 0) << "no drawing reported after an exposure";
 
     StartProcessing();
     const auto silence = [](long, float* left, float* right) {
@@ -250,9 +303,9 @@ TEST_F(VST3EditorHostLoopThreaded, AnEditorStopsDrawingOnceItsDisplayHasSettled)
         const int drawn = DrawnDuring(damage, 2000);
         // Frames of a display of at least 60 Hz over two seconds.
         EXPECT_LE(drawn, 2 * 75) << "with music";
-        // A few frames at least, however long they take: under the thread checker on a loaded
-        // machine a frame takes far longer than a period.
-        EXPECT_GE(drawn + DrawnUntil(damage, 3 - drawn, 30), 3)
+        // A few pictures of the music at least, however long they take: under the thread checker
+        // on a loaded machine the first drawing with music takes far longer than a period.
+        EXPECT_GE(MusicDrawnUntil(damage, parent, 3, 30), 3)
             << "with music: " << Screenshot("editor-music.png", 800, 600) << " blocks " << feed.Blocks();
 
         music.store(false);
@@ -262,7 +315,8 @@ TEST_F(VST3EditorHostLoopThreaded, AnEditorStopsDrawingOnceItsDisplayHasSettled)
         // Music again after the rest: the meter draws again.
         feed.SetPlaying(true);
         music.store(true);
-        EXPECT_GE(DrawnUntil(damage, 3, 30), 3) << "music after silence: " << Screenshot("editor-music-again.png", 800, 600);
+        EXPECT_GE(MusicDrawnUntil(damage, parent, 3, 30), 3)
+            << "music after silence: " << Screenshot("editor-music-again.png", 800, 600);
     }
     ASSERT_EQ(view->removed(), Vst3::kResultOk);
     view->release();
@@ -278,17 +332,11 @@ TEST_F(VST3EditorHostLoopThreaded, ASettledEditorWakesTheHostsLoopOnlyForTheInst
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(RunUntil([&] { return ShowsContent(parent); }));
     Damage damage(peer, Children(parent).at(0));
-    // The handlers the loop calls over two seconds: one call per readable descriptor at a wake.
-    const auto callsOverTwoSeconds = [&] {
-        int calls = 0;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (std::chrono::steady_clock::now() < end)
-            calls += frame->RunOnce(10);
-        std::printf("The host's loop called the editor's handlers %d times in 2 s\n", calls);
-        return calls;
-    };
+    // One call per readable descriptor at a wake: one wake per round, and now and then another
+    // for the display.
+    constexpr double kCallsPerRound = 1.5;
     ASSERT_TRUE(Settles(damage)) << "drawing before any audio";
-    EXPECT_LE(callsOverTwoSeconds(), 2 * 15) << "a settled editor";
+    EXPECT_LE(CallsPerIdleRound(), kCallsPerRound) << "a settled editor";
 
     // The pointer rests on the header's capture button: its hover look is drawn at once, and its
     // tool tip shows after the delay, which only the master update's ticks count out.
@@ -305,12 +353,12 @@ TEST_F(VST3EditorHostLoopThreaded, ASettledEditorWakesTheHostsLoopOnlyForTheInst
     };
     const int before = shownTopLevels();
     ASSERT_EQ(Xdotool("mousemove 580 19"), 0);
-    EXPECT_GT(DrawnDuring(damage, 300), 0) << "nothing drawn for the pointer";
+    EXPECT_GT(DrawnUntil(damage, 1, 30), 0) << "nothing drawn for the pointer";
     EXPECT_TRUE(RunUntil([&] { return shownTopLevels() > before; }, 10))
         << "no tool tip: " << Screenshot("settled-tool-tip.png", 800, 600);
     ASSERT_EQ(Xdotool("mousemove 1200 620"), 0);
     ASSERT_TRUE(Settles(damage)) << "drawing after the pointer left";
-    EXPECT_LE(callsOverTwoSeconds(), 2 * 15) << "settled again after the pointer left";
+    EXPECT_LE(CallsPerIdleRound(), kCallsPerRound) << "settled again after the pointer left";
 
     // Music plays while the host hides the editor's window (as hosts do when the user closes it):
     // the idle round takes the meters' results, and nothing else wakes the loop; shown again, the
@@ -318,14 +366,17 @@ TEST_F(VST3EditorHostLoopThreaded, ASettledEditorWakesTheHostsLoopOnlyForTheInst
     StartProcessing();
     {
         RealTimeFeed feed(m_first.processor, RealTimeFeed::PinkNoiseAndTone());
-        EXPECT_GE(DrawnDuring(damage, 1000), 3) << "with music";
+        // However long the first drawing with music takes (under the thread checker on a loaded
+        // machine, far longer than the idle round that brings the first results).
+        EXPECT_GE(MusicDrawnUntil(damage, parent, 3, 30), 3) << "with music: " << Screenshot("music.png", 800, 600);
         xcb_unmap_window(peer, parent);
         xcb_flush(peer);
-        callsOverTwoSeconds();
-        EXPECT_LE(callsOverTwoSeconds(), 2 * 15) << "hidden while music plays";
+        // Until the editor has seen its window hidden.
+        CallsPerIdleRound();
+        EXPECT_LE(CallsPerIdleRound(), kCallsPerRound) << "hidden while music plays";
         xcb_map_window(peer, parent);
         xcb_flush(peer);
-        EXPECT_GE(DrawnDuring(damage, 2000), 3) << "shown again: " << Screenshot("shown-again.png", 800, 600);
+        EXPECT_GE(MusicDrawnUntil(damage, parent, 3, 30), 3) << "shown again: " << Screenshot("shown-again.png", 800, 600);
     }
     ASSERT_EQ(view->removed(), Vst3::kResultOk);
     view->release();

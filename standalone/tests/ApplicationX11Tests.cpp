@@ -40,6 +40,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <sstream>
 #include <algorithm>
@@ -1032,10 +1033,13 @@ TEST_F(ApplicationOnX11Threaded, CaptureRunsWhileTheUIWorks)
     Controller::EnumParamMemory& override = application->GetAppContext()->GetLoadStatusOverride();
     DSP::DSPSet& set = *application->GetDSPSet();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::optional<std::uint64_t> halfway;
     int step = 0;
     DispatchFor(
         [&] {
             ++step;
+            if (!halfway && std::chrono::steady_clock::now() >= end - std::chrono::seconds(15))
+                halfway = blocks.load();
             if (step % 7 == 0)
                 meters->SetValue(!meters->GetValue());
             if (step % 11 == 0)
@@ -1047,9 +1051,11 @@ TEST_F(ApplicationOnX11Threaded, CaptureRunsWhileTheUIWorks)
             return std::chrono::steady_clock::now() >= end;
         },
         std::chrono::seconds(40));
-    // About 47 fragments a second arrive at the null sink's default latency; a loaded machine has
-    // fewer, none would mean the capture stopped.
-    EXPECT_GT(blocks.load(), 300u);
+    // Blocks in both halves of the work, however few a loaded machine delivers: none in one
+    // would mean the capture stopped.
+    ASSERT_TRUE(halfway);
+    EXPECT_GT(*halfway, 0u);
+    EXPECT_GT(blocks.load(), *halfway);
 }
 
 // Once the capture has its longer fragments of a settled silence and the window has nothing to

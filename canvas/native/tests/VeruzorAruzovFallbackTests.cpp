@@ -498,10 +498,14 @@ TEST_F(FallbackTest, TheTimerRestsWhileNothingCanChange)
     };
     for (std::size_t i = 0; i < std::size(wakes); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        const auto woken = std::chrono::steady_clock::now();
         wakes[i]();
         EXPECT_TRUE(fallback->HasTimer()) << "wake " << i;
         fallback->Tick();
-        EXPECT_NEAR(renderer.times.back(), 1.0f / 30.0f, 0.05f) << "wake " << i;
+        // One period, and whatever a loaded machine took from the wake to the tick.
+        const float taken = std::chrono::duration<float>(std::chrono::steady_clock::now() - woken).count();
+        EXPECT_GE(renderer.times.back(), 1.0f / 30.0f - 0.005f) << "wake " << i;
+        EXPECT_LE(renderer.times.back(), 1.0f / 30.0f + taken + 0.005f) << "wake " << i;
         EXPECT_FALSE(fallback->HasTimer()) << "wake " << i;
     }
     fallback->SetAnimationRenderer(nullptr);

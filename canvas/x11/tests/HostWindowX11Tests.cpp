@@ -619,16 +619,17 @@ TEST_F(X11HostWindowThreadedTest, FramesFollowTheDisplayAndStopWhileTheWindowSho
     const auto ready = [&] {
         return XqPlatform::Events::WaitForReadable({descriptors[0], descriptors[1], descriptors[2]}, 0);
     };
-    // Animates for `ms` milliseconds; the paints meanwhile.
-    const auto animate = [&](int ms) {
+    // Animates until `done` holds or `ms` milliseconds have passed; the paints meanwhile.
+    const auto animateUntil = [&](const std::function<bool()>& done, int ms) {
         const int before = counter->paints;
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
+        while (!done() && std::chrono::steady_clock::now() < end) {
             counter->Invalidate();
             platform->WaitAndDispatch(2);
         }
         return counter->paints - before;
     };
+    const auto animate = [&](int ms) { return animateUntil([] { return false; }, ms); };
 
     // Asked right after a frame, the next one waits for its time.
     ASSERT_TRUE(DispatchUntil([&] { return !ready(); }));
@@ -671,14 +672,18 @@ TEST_F(X11HostWindowThreadedTest, FramesFollowTheDisplayAndStopWhileTheWindowSho
         c.hide();
         xcb_flush(peer);
         platform->Sync();
-        // The first frames may still go out until the window is seen hidden.
-        animate(2 * static_cast<int>(HostWindowX11::kViewableCheckMs));
-        EXPECT_EQ(animate(400), 0) << c.name;
+        // The first frames may still go out until the window is seen hidden, which a loaded
+        // machine may see well after the check's period, but never more than the frames of a few
+        // periods.
+        const int unseen = animateUntil([&] { return !host->GetFrame()->IsShownByHost(); }, 30000);
         EXPECT_FALSE(host->GetFrame()->IsShownByHost()) << c.name;
+        EXPECT_LE(unseen, 4 * static_cast<int>(HostWindowX11::kViewableCheckMs / period) + 2) << c.name;
+        EXPECT_EQ(animate(400), 0) << c.name;
         EXPECT_EQ(shown, std::vector<bool>{false}) << c.name;
+        const int hidden = counter->paints;
         c.show();
         xcb_flush(peer);
-        EXPECT_GT(animate(400), 0) << c.name << ", then shown again";
+        EXPECT_GT(animateUntil([&] { return counter->paints > hidden; }, 30000), 0) << c.name << ", then shown again";
         EXPECT_TRUE(host->GetFrame()->IsShownByHost()) << c.name;
         EXPECT_EQ(shown, (std::vector<bool>{false, true})) << c.name << ", then shown again";
         shown.clear();

@@ -183,10 +183,13 @@ TEST_F(X11RendererThreaded, TheChildFollowsTheHostsSizeAndTheLoopIsPaced)
     EXPECT_EQ(shot[100 * 200 + 150] & 0xFFFFFFu, 0xFFFFFFu) << "the host shows again where the child was";
 
     // The swap under Xvfb returns at once: without pacing the loop would draw hundreds of frames.
+    // Over the time measured, which a loaded machine may stretch past the sleep.
+    const auto start = std::chrono::steady_clock::now();
     const std::uint64_t before = renderer->FramesDrawn();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const double drawn = double(renderer->FramesDrawn() - before);
-    EXPECT_LE(drawn, renderer->RefreshRate() * 0.5 * 1.2 + 2.0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LE(drawn, renderer->RefreshRate() * seconds * 1.2 + 2.0) << "in " << seconds << " s";
 }
 
 TEST_F(X11RendererThreaded, AnUnmappedWindowIsDrawnButNotPresented)

@@ -132,12 +132,18 @@ TEST(WriteAheadThreaded, WaitsWithoutPollingWhileEveryBufferIsCompleteAndServesA
     WriteAhead a(first, 1, 256 * kKiB, 256 * kKiB);
     a.Ahead(256 * kKiB);
     ASSERT_TRUE(WaitForResident(a, 256 * kKiB));
-    // Past the pass that found it complete.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const long before = WriteAheadWakeUps();
-    ASSERT_GE(before, 0) << "no write-ahead thread";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_LE(WriteAheadWakeUps() - before, 1);
+    // Past the pass that found it complete, however late a loaded machine runs it: a half second
+    // with at most one wake comes within a generous time, where a poll wakes it several times in
+    // every half second.
+    bool quiet = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!quiet && std::chrono::steady_clock::now() < end) {
+        const long before = WriteAheadWakeUps();
+        ASSERT_GE(before, 0) << "no write-ahead thread";
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        quiet = WriteAheadWakeUps() - before <= 1;
+    }
+    EXPECT_TRUE(quiet) << "the write-ahead thread woke more than once in every half second";
 
     WriteAhead b(second, 1, 256 * kKiB, 256 * kKiB);
     b.Ahead(128 * kKiB);
