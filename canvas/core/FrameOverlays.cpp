@@ -79,7 +79,7 @@ void CopyPremultiplied(const Native::DIBSection& s, const SurfacePiece& piece, s
             }
 }
 
-PixelBuffer PieceOf(const std::shared_ptr<std::vector<std::uint32_t>>& memory, std::size_t at, const SurfacePiece& piece)
+PixelBuffer PieceOf(const std::shared_ptr<LayerPixels>& memory, std::size_t at, const SurfacePiece& piece)
 {
     PixelBuffer b;
     b.pixels = memory->data() + at;
@@ -92,13 +92,13 @@ PixelBuffer PieceOf(const std::shared_ptr<std::vector<std::uint32_t>>& memory, s
 // A private, premultiplied copy of a rectangle of device pixels of a surface (clamped to it).
 // `memory`, when given, is taken for the copy (resized) instead of new memory.
 PixelBuffer CopyPixels(const Native::DIBSection& s, int x, int y, int width, int height,
-                       std::shared_ptr<std::vector<std::uint32_t>> memory = nullptr)
+                       std::shared_ptr<LayerPixels> memory = nullptr)
 {
     const SurfacePiece piece = ClampToSurface(s, x, y, width, height);
     if (memory)
         memory->resize(piece.Words());
     else
-        memory = std::make_shared<std::vector<std::uint32_t>>(piece.Words());
+        memory = std::make_shared<LayerPixels>(piece.Words());
     CopyPremultiplied(s, piece, memory->data());
     return PieceOf(memory, 0, piece);
 }
@@ -109,7 +109,7 @@ PixelBuffer CopyPixels(const Native::DIBSection& s, int x, int y, int width, int
 // else new memory. One block, not one per patch: a meter drawn in part sends dozens a frame.
 template <typename Items, typename Place>
 void AddPatches(Renderer::PartialLayerUpdate& update, const Native::DIBSection& s, const Items& items, Place place,
-                std::shared_ptr<std::vector<std::uint32_t>> memory)
+                std::shared_ptr<LayerPixels> memory)
 {
     std::size_t words = 0;
     for (const auto& item : items) {
@@ -117,7 +117,7 @@ void AddPatches(Renderer::PartialLayerUpdate& update, const Native::DIBSection& 
         words += ClampToSurface(s, source.x, source.y, source.width, source.height).Words();
     }
     if (!memory)
-        memory = std::make_shared<std::vector<std::uint32_t>>(words);
+        memory = std::make_shared<LayerPixels>(words);
     else if (memory->size() < words)
         memory->resize(words);
     update.patches.reserve(update.patches.size() + static_cast<std::size_t>(std::size(items)));
@@ -131,7 +131,7 @@ void AddPatches(Renderer::PartialLayerUpdate& update, const Native::DIBSection& 
     }
 }
 
-PixelBuffer CopyAll(const Native::DIBSection& s, std::shared_ptr<std::vector<std::uint32_t>> memory = nullptr)
+PixelBuffer CopyAll(const Native::DIBSection& s, std::shared_ptr<LayerPixels> memory = nullptr)
 {
     return CopyPixels(s, 0, 0, s.size.width, s.size.height, std::move(memory));
 }
@@ -140,11 +140,11 @@ PixelBuffer CopyAll(const Native::DIBSection& s, std::shared_ptr<std::vector<std
 // the renderer no longer holds (it keeps only the frame it shows), made when missing; null when
 // the renderer holds both. A frame's worth of fresh pages at every animation frame costs more
 // than drawing it.
-std::shared_ptr<std::vector<std::uint32_t>> FreeFrameMemory(std::array<std::shared_ptr<std::vector<std::uint32_t>>, 2>& kept)
+std::shared_ptr<LayerPixels> FreeFrameMemory(std::array<std::shared_ptr<LayerPixels>, 2>& kept)
 {
     for (auto& memory : kept) {
         if (!memory)
-            memory = std::make_shared<std::vector<std::uint32_t>>();
+            memory = std::make_shared<LayerPixels>();
         if (memory.use_count() == 1)
             return memory;
     }
