@@ -40,6 +40,8 @@ struct Frame::OverlayLayer : Trackable {
     bool dirty = true;
     bool showPending = false;
     bool uploaded = false;
+    // Whether the window was asked if it draws only its children (after it was made whole).
+    bool probed = false;
     std::optional<float> zOrder;
     // The memory of the animation's whole frames, handed to the renderer in turn.
     std::array<std::shared_ptr<LayerPixels>, 2> frameMemory;
