@@ -100,6 +100,7 @@ Frame::Frame(Canvas* canvas, void* nativeWindow, DrawContext* backBuffer, const 
     m_dirty.assign(1, m_frameRect);
     if (IsAttached() && m_host)
         m_host->RequestUpdate();
+    m_shownByHost.Connect(*this, [this](bool showing) { HostShowingChanged(showing); });
     // The design editor comes last, so that it sees the frame whole.
     if (DesignMaker maker = g_designMaker)
         maker(*this);
@@ -698,6 +699,7 @@ void Frame::ProcessUpdate(bool clearList)
         m_needsRepaint = false;
     }
     RecompositeLayers(layers, painted ? rects : std::vector<Rect>{});
+    ProbeOverlayLayers();
     // Drawing may unregister layers: each is looked up again.
     std::vector<Window*> dirtyLayers;
     for (const auto& [overlay, layer] : m_overlayLayers)

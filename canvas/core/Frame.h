@@ -502,6 +502,12 @@ private:
     struct OverlayLayer;
     struct OpenGLLayer;
     void UpdateOverlayLayer(Window* overlay, OverlayLayer& layer, float scale);
+    // Whether the layer of `overlay` holds pixels: it shows something, and the host shows the frame.
+    bool LayerHoldsPixels(Window* overlay) const;
+    // The host hid or showed the frame: its layers let go of their pixels or take them again.
+    void HostShowingChanged(bool showing);
+    // Layers made since the last update learn whether their windows draw only children.
+    void ProbeOverlayLayers();
     void RenderOverlayLayer(const std::vector<Rect>& rects, Window* overlay, OverlayLayer& layer, bool flash);
     void RenderOpenGLWindow(CustomOpenGLWindowBase* window);
     void MoveOpenGLLayer(CustomOpenGLWindowBase* window);
@@ -521,6 +527,7 @@ private:
     Signal<Window*> m_focusChanged;
     Signal<> m_sizeChanged;
     Signal<bool> m_shownByHost;
+    bool m_hiddenByHost = false;
     Canvas* m_canvas;
     HostWindow* m_host = nullptr;
     void* m_nativeWindow = nullptr;

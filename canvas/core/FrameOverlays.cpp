@@ -39,6 +39,20 @@ bool EffectivelyVisible(Window* w)
     return w->IsShownInTree();
 }
 
+// Whether the layer shows anything: a hidden one, or one whose window draws nothing into it,
+// keeps no pixels, nor does the renderer.
+bool ShowsContent(Window* w)
+{
+    const auto* overlay = dynamic_cast<OverlayWindow*>(w);
+    return EffectivelyVisible(w) && (!overlay || overlay->HasLayerContent());
+}
+
+bool HoldsPixels(const OffscreenMemoryDrawContext& context)
+{
+    const std::shared_ptr<Native::DIBSection> target = context.GetTarget();
+    return target && target->bits;
+}
+
 Signal<bool>* EffectiveVisibilitySignalOf(Window* w)
 {
     auto* overlay = dynamic_cast<OverlayWindow*>(w);
@@ -79,7 +93,7 @@ void CopyPremultiplied(const Native::DIBSection& s, const SurfacePiece& piece, s
             }
 }
 
-PixelBuffer PieceOf(const std::shared_ptr<std::vector<std::uint32_t>>& memory, std::size_t at, const SurfacePiece& piece)
+PixelBuffer PieceOf(const std::shared_ptr<LayerPixels>& memory, std::size_t at, const SurfacePiece& piece)
 {
     PixelBuffer b;
     b.pixels = memory->data() + at;
@@ -92,13 +106,13 @@ PixelBuffer PieceOf(const std::shared_ptr<std::vector<std::uint32_t>>& memory, s
 // A private, premultiplied copy of a rectangle of device pixels of a surface (clamped to it).
 // `memory`, when given, is taken for the copy (resized) instead of new memory.
 PixelBuffer CopyPixels(const Native::DIBSection& s, int x, int y, int width, int height,
-                       std::shared_ptr<std::vector<std::uint32_t>> memory = nullptr)
+                       std::shared_ptr<LayerPixels> memory = nullptr)
 {
     const SurfacePiece piece = ClampToSurface(s, x, y, width, height);
     if (memory)
         memory->resize(piece.Words());
     else
-        memory = std::make_shared<std::vector<std::uint32_t>>(piece.Words());
+        memory = std::make_shared<LayerPixels>(piece.Words());
     CopyPremultiplied(s, piece, memory->data());
     return PieceOf(memory, 0, piece);
 }
@@ -109,7 +123,7 @@ PixelBuffer CopyPixels(const Native::DIBSection& s, int x, int y, int width, int
 // else new memory. One block, not one per patch: a meter drawn in part sends dozens a frame.
 template <typename Items, typename Place>
 void AddPatches(Renderer::PartialLayerUpdate& update, const Native::DIBSection& s, const Items& items, Place place,
-                std::shared_ptr<std::vector<std::uint32_t>> memory)
+                std::shared_ptr<LayerPixels> memory)
 {
     std::size_t words = 0;
     for (const auto& item : items) {
@@ -117,7 +131,7 @@ void AddPatches(Renderer::PartialLayerUpdate& update, const Native::DIBSection& 
         words += ClampToSurface(s, source.x, source.y, source.width, source.height).Words();
     }
     if (!memory)
-        memory = std::make_shared<std::vector<std::uint32_t>>(words);
+        memory = std::make_shared<LayerPixels>(words);
     else if (memory->size() < words)
         memory->resize(words);
     update.patches.reserve(update.patches.size() + static_cast<std::size_t>(std::size(items)));
@@ -131,7 +145,7 @@ void AddPatches(Renderer::PartialLayerUpdate& update, const Native::DIBSection& 
     }
 }
 
-PixelBuffer CopyAll(const Native::DIBSection& s, std::shared_ptr<std::vector<std::uint32_t>> memory = nullptr)
+PixelBuffer CopyAll(const Native::DIBSection& s, std::shared_ptr<LayerPixels> memory = nullptr)
 {
     return CopyPixels(s, 0, 0, s.size.width, s.size.height, std::move(memory));
 }
@@ -140,11 +154,11 @@ PixelBuffer CopyAll(const Native::DIBSection& s, std::shared_ptr<std::vector<std
 // the renderer no longer holds (it keeps only the frame it shows), made when missing; null when
 // the renderer holds both. A frame's worth of fresh pages at every animation frame costs more
 // than drawing it.
-std::shared_ptr<std::vector<std::uint32_t>> FreeFrameMemory(std::array<std::shared_ptr<std::vector<std::uint32_t>>, 2>& kept)
+std::shared_ptr<LayerPixels> FreeFrameMemory(std::array<std::shared_ptr<LayerPixels>, 2>& kept)
 {
     for (auto& memory : kept) {
         if (!memory)
-            memory = std::make_shared<std::vector<std::uint32_t>>();
+            memory = std::make_shared<LayerPixels>();
         if (memory.use_count() == 1)
             return memory;
     }
@@ -215,6 +229,45 @@ VeruzorAruzov::PixelPosition<float> LayerPosition(Point p)
 
 } // namespace
 
+bool Frame::LayerHoldsPixels(Window* overlay) const
+{
+    return !m_hiddenByHost && ShowsContent(overlay);
+}
+
+void Frame::ProbeOverlayLayers()
+{
+    for (auto& [overlay, layer] : m_overlayLayers) {
+        if (layer->probed)
+            continue;
+        layer->probed = true;
+        // Drawn once into a context without pixels (so nothing is drawn), the window tells whether
+        // it draws only its children: the layer of such a window without any shows nothing.
+        auto* o = dynamic_cast<OverlayWindow*>(overlay);
+        if (!o)
+            continue;
+        OffscreenMemoryDrawContext probe{String("Overlay Probe")};
+        o->DrawLayer(probe);
+        if (HoldsPixels(layer->overlayContext) && !LayerHoldsPixels(overlay))
+            UpdateOverlayLayer(overlay, *layer, GetScaleFactor());
+    }
+}
+
+void Frame::HostShowingChanged(bool showing)
+{
+    if (showing != m_hiddenByHost)
+        return;
+    // A hidden editor (hosts hide a closed one and keep it) keeps none of its layers' pixels;
+    // shown again, it is painted whole.
+    m_hiddenByHost = !showing;
+    const float scale = GetScaleFactor();
+    for (auto& [overlay, layer] : m_overlayLayers) {
+        UpdateOverlayLayer(overlay, *layer, scale);
+        layer->dirty = layer->dirty || showing;
+    }
+    if (showing)
+        InvalidateRect(nullptr, m_frameRect, true);
+}
+
 void Frame::RegisterOverlayWindow(Window* overlay)
 {
     if (!overlay)
@@ -231,6 +284,8 @@ void Frame::RegisterOverlayWindow(Window* overlay)
     overlay->FramePositionChangedSignal().Connect(layer, update);
     UpdateOverlayLayer(overlay, layer, GetScaleFactor());
     auto visibility = [this, overlay, &layer](bool visible) {
+        if (LayerHoldsPixels(overlay) != HoldsPixels(layer.overlayContext))
+            UpdateOverlayLayer(overlay, layer, GetScaleFactor());
         if (!layer.overlay)
             return;
         if (visible) {
@@ -284,9 +339,17 @@ OffscreenMemoryDrawContext* Frame::GetAnimationDrawContext(Window* overlay) cons
 void Frame::UpdateOverlayLayer(Window* overlay, OverlayLayer& layer, float scale)
 {
     const std::shared_ptr<Native::DIBSection> surface = layer.overlayContext.GetTarget();
-    const Size scaled = ScaledSize(*overlay, scale);
-    const Size logical{overlay->Width(), overlay->Height()};
+    const bool content = LayerHoldsPixels(overlay);
+    const Size scaled = content ? ScaledSize(*overlay, scale) : Size{0, 0};
+    const Size logical = content ? Size{overlay->Width(), overlay->Height()} : Size{0, 0};
     if (!surface || !(surface->size == scaled)) {
+        // The renderer lets go of the pixels it held of a layer that no longer shows anything; the
+        // layer is drawn whole when it does again.
+        if (!content && layer.overlay && surface && surface->bits) {
+            Renderer::LayerUpdate released;
+            released.content = PixelBuffer{};
+            layer.overlay->Update(std::move(released));
+        }
         layer.overlayContext.Resize(logical, scale);
         layer.overlayContext.Clear();
         layer.uploaded = false;
@@ -302,8 +365,15 @@ void Frame::UpdateOverlayLayer(Window* overlay, OverlayLayer& layer, float scale
         }
     }
     if (layer.smooth) {
-        layer.animationContext.Resize(logical, scale);
+        const bool shown = !m_hiddenByHost && EffectivelyVisible(overlay);
+        layer.animationContext.Resize(shown ? Size{overlay->Width(), overlay->Height()} : Size{0, 0}, scale);
         layer.animationContext.Clear();
+        if (!shown) {
+            layer.shownSize = {-1, -1};
+            layer.shownFrame = {};
+            layer.frameMemory = {};
+            layer.patchMemory = {};
+        }
     }
     Renderer::LayerUpdate move;
     move.position = LayerPosition(ScaledPosition(*overlay, scale));
@@ -313,10 +383,20 @@ void Frame::UpdateOverlayLayer(Window* overlay, OverlayLayer& layer, float scale
         layer.animation->Update(move);
 }
 
-void Frame::RenderOverlayLayer(const std::vector<Rect>& rects, Window* overlay, OverlayLayer& layer, bool flash)
+void Frame::RenderOverlayLayer(const std::vector<Rect>& asked, Window* overlay, OverlayLayer& layer, bool flash)
 {
     const Rect windowRect = overlay->GetFrameRect();
     const Point origin = overlay->GetFramePosition();
+    // A layer that came to show something, or to show nothing, takes or lets go of its pixels;
+    // a layer that takes them is drawn whole.
+    const bool content = LayerHoldsPixels(overlay);
+    const bool taken = content && !HoldsPixels(layer.overlayContext);
+    if (content != HoldsPixels(layer.overlayContext))
+        UpdateOverlayLayer(overlay, layer, GetScaleFactor());
+    if (!content)
+        return;
+    const std::vector<Rect> whole{windowRect};
+    const std::vector<Rect>& rects = taken ? whole : asked;
     for (const Rect& dirty : rects) {
         const Rect d = dirty.Intersect(windowRect);
         if (d.IsEmpty())
@@ -370,6 +450,9 @@ void Frame::RenderOverlayLayer(const std::vector<Rect>& rects, Window* overlay, 
             layer.overlay->Update(std::move(show));
         }
     }
+    // Drawing may have shown that the window draws nothing here.
+    if (!LayerHoldsPixels(overlay))
+        UpdateOverlayLayer(overlay, layer, GetScaleFactor());
 }
 
 void Frame::RegisterSmoothAnimationWindow(SmoothAnimationWindow* window)
@@ -382,7 +465,9 @@ void Frame::RegisterSmoothAnimationWindow(SmoothAnimationWindow* window)
     if (Renderer* renderer = GetAnimationRenderer())
         layer.animation = renderer->CreateAnimation();
     UpdateOverlayLayer(window, layer, GetScaleFactor());
-    auto visibility = [&layer](bool visible) {
+    auto visibility = [this, window, &layer](bool visible) {
+        if ((visible && !m_hiddenByHost) != HoldsPixels(layer.animationContext))
+            UpdateOverlayLayer(window, layer, GetScaleFactor());
         if (!layer.animation)
             return;
         Renderer::LayerUpdate request;

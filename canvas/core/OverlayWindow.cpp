@@ -38,7 +38,22 @@ Window* OverlayWindow::GetOwningOverlay()
 
 void OverlayWindow::DrawLayer(DrawContext& dc)
 {
+    m_drawsOnlyChildren = true;
     Window::Draw(dc);
+}
+
+bool OverlayWindow::HasLayerContent() const
+{
+    if (!m_drawsOnlyChildren)
+        return true;
+    for (Window* child : GetChildren()) {
+        if (!child->IsVisible())
+            continue;
+        const auto* overlay = dynamic_cast<const OverlayWindow*>(child);
+        if (!overlay || !overlay->HasLayer())
+            return true;
+    }
+    return false;
 }
 
 void OverlayWindow::SetLayerRenderMode(LayerRenderMode mode)

@@ -27,6 +27,11 @@ public:
     Window* GetOwningOverlay() override;
     // The content; by default the visible children that meet the clip.
     virtual void DrawLayer(DrawContext& dc);
+    // Whether DrawLayer may draw anything. Once the default DrawLayer has drawn the window (it
+    // draws only children), whether a visible child is painted into this layer (not one with a
+    // layer of its own); a window that draws its layer itself always may. A layer without
+    // content keeps no pixels.
+    bool HasLayerContent() const;
     // Right after the window got a layer in a frame; for attaching more to the frame.
     virtual void OnOverlayRegistered() {}
 
@@ -54,6 +59,7 @@ private:
     std::optional<float> m_zOrder;
     LayerRenderMode m_mode;
     Frame* m_registeredFrame = nullptr;
+    bool m_drawsOnlyChildren = false;
 };
 
 } // namespace UI

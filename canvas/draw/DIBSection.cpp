@@ -1,5 +1,7 @@
 #include "canvas/draw/DIBSection.h"
 
+#include "platform/memory/PageAllocator.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -8,18 +10,40 @@
 namespace UI::Native {
 namespace {
 
+// Sections of a window's size take pages of their own, given back when the section goes (from
+// the heap they stayed with the host's process once an editor closed); small ones come from the
+// heap. The handle of a mapped section holds its size.
 class HeapSectionMemory final : public SectionMemory {
 public:
     void* Allocate(std::size_t bytes, void*& handle) override
     {
+        handle = nullptr;
+        if (bytes == 0)
+            return nullptr;
+        if (bytes >= XqPlatform::Memory::kMappedBytes) {
+            auto size = std::make_unique<std::size_t>(bytes);
+            // Mapped pages are page aligned and read as zeros.
+            void* p = XqPlatform::Memory::AllocateLarge(bytes);
+            if (p)
+                handle = size.release();
+            return p;
+        }
         // Rows are copied with 16-byte vector stores.
-        void* p = bytes == 0 ? nullptr : std::aligned_alloc(64, (bytes + 63) / 64 * 64);
+        void* p = std::aligned_alloc(64, (bytes + 63) / 64 * 64);
         if (p)
             std::memset(p, 0, bytes);
         handle = p;
         return p;
     }
-    void Free(void* pixels, void*) override { std::free(pixels); }
+    void Free(void* pixels, void* handle) override
+    {
+        if (handle == pixels) {
+            std::free(pixels);
+            return;
+        }
+        const std::unique_ptr<std::size_t> size(static_cast<std::size_t*>(handle));
+        XqPlatform::Memory::FreeLarge(pixels, *size);
+    }
 };
 
 std::shared_ptr<SectionMemory>& CurrentMemory()

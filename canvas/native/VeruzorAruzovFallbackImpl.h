@@ -2,6 +2,7 @@
 
 #include "canvas/draw/Geometry.h"
 #include "canvas/draw/VeruzorAruzovInterface.h"
+#include "platform/memory/PageAllocator.h"
 
 #include <map>
 #include <memory>
@@ -122,7 +123,8 @@ private:
     std::vector<Rect> m_vacated;
     // What the frame painted under the items, device pixels of the whole back buffer once
     // m_backgroundWhole holds.
-    std::vector<std::uint32_t> m_background;
+    // Mapped (a window's size), so that it leaves the process with the window.
+    std::vector<std::uint32_t, XqPlatform::Memory::PageAllocator<std::uint32_t>> m_background;
     Size m_backgroundSize;
     bool m_backgroundWhole = false;
 };

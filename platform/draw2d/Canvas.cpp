@@ -2,6 +2,7 @@
 
 #include "platform/draw2d/Font.h"
 #include "platform/draw2d/Image.h"
+#include "platform/memory/PageAllocator.h"
 #include "platform/module/DynamicLibrary.h"
 
 #include <cairo.h>
@@ -11,7 +12,9 @@
 #include <cstring>
 #include <limits>
 #include <list>
+#include <new>
 #include <unordered_map>
+#include <utility>
 
 namespace Draw2D {
 
@@ -330,16 +333,33 @@ void RasteriseMask(const Paint& paint, const Builder& build, bool fill, const Ma
     };
     // Reused from shape to shape: fresh surfaces cost a page-faulted, cleared allocation each. The
     // fine mask is left uninitialised so that pages of a settled middle are never touched.
-    thread_local std::unique_ptr<unsigned char[]> tallData;
-    thread_local std::size_t tallCapacity = 0;
+    // The fine mask of a shape as large as a window (8 bytes a device pixel) is mapped for that
+    // shape alone and unmapped after it: kept, its touched pages stayed with the thread (a host's
+    // GUI thread) after every editor had closed.
+    struct FineMask {
+        unsigned char* data = nullptr;
+        std::size_t capacity = 0;
+        ~FineMask() { XqPlatform::Memory::FreeLarge(data, capacity); }
+        bool Reserve(std::size_t size)
+        {
+            if (capacity >= size)
+                return true;
+            XqPlatform::Memory::FreeLarge(std::exchange(data, nullptr), std::exchange(capacity, 0));
+            data = static_cast<unsigned char*>(XqPlatform::Memory::AllocateLarge(size));
+            capacity = data ? size : 0;
+            return data != nullptr;
+        }
+    };
+    constexpr std::size_t kKeptFineMaskBytes = std::size_t{1} << 20;
+    thread_local FineMask kept;
     thread_local std::vector<std::uint16_t> sums;
     const int tallStride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width * columns);
     const std::size_t tallSize = static_cast<std::size_t>(tallStride) * static_cast<std::size_t>(height * rows);
-    if (tallCapacity < tallSize) {
-        tallData.reset(new unsigned char[tallSize]);
-        tallCapacity = tallSize;
-    }
-    unsigned char* tallPixels = tallData.get();
+    FineMask large;
+    FineMask& fine = tallSize <= kKeptFineMaskBytes ? kept : large;
+    if (!fine.Reserve(tallSize))
+        throw std::bad_alloc();
+    unsigned char* tallPixels = fine.data;
     for (const Band& n : bands)
         if (n.u2 > n.u1)
             for (int y = n.v1; y < n.v2; ++y)

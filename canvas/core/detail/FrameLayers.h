@@ -3,6 +3,7 @@
 #include "canvas/core/Frame.h"
 #include "canvas/draw/MemoryDrawContext.h"
 #include "controller/Trackable.h"
+#include "platform/memory/PageAllocator.h"
 
 #include <array>
 #include <cstdint>
@@ -11,6 +12,10 @@
 #include <vector>
 
 namespace UI {
+
+// Pixels of a layer's frames: blocks of a layer's size are mapped, so they leave the process
+// with the layer.
+using LayerPixels = std::vector<std::uint32_t, XqPlatform::Memory::PageAllocator<std::uint32_t>>;
 
 // One layered window's layers and renderer objects. Trackable: the registration's connections
 // end with the record, before its objects go.
@@ -35,14 +40,16 @@ struct Frame::OverlayLayer : Trackable {
     bool dirty = true;
     bool showPending = false;
     bool uploaded = false;
+    // Whether the window was asked if it draws only its children (after it was made whole).
+    bool probed = false;
     std::optional<float> zOrder;
     // The memory of the animation's whole frames, handed to the renderer in turn.
-    std::array<std::shared_ptr<std::vector<std::uint32_t>>, 2> frameMemory;
+    std::array<std::shared_ptr<LayerPixels>, 2> frameMemory;
     // The memory of the animation's patches, one block a frame, handed to the renderer in turn.
-    std::array<std::shared_ptr<std::vector<std::uint32_t>>, 2> patchMemory;
+    std::array<std::shared_ptr<LayerPixels>, 2> patchMemory;
     // The picture the renderer holds for the animation, as drawn (before any premultiplying),
     // while it is known: a new whole frame goes over as the patches where it differs.
-    std::vector<std::uint32_t> shownFrame;
+    LayerPixels shownFrame;
     Size shownSize{-1, -1};
     bool shownPremultiplied = false;
 };

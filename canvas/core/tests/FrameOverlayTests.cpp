@@ -182,10 +182,15 @@ TEST(FrameOverlay, RegistrationMovesAndUploadsLayer)
     s.frame.ProcessUpdate(true);
     EXPECT_EQ(s.renderer.Take(), (std::vector<std::string>{"o1 full 30x10"}));
 
+    // Hidden, the layer lets go of its pixels and has the renderer let go of its own; shown, it
+    // is drawn and uploaded whole again.
     layer->Hide();
+    EXPECT_EQ(s.frame.GetOverlayDrawContext(layer)->GetTarget()->bits, nullptr);
     layer->Show();
     s.frame.ProcessUpdate(true);
-    EXPECT_EQ(s.renderer.Take(), (std::vector<std::string>{"o1 hidden", "o1 full 30x10", "o1 shown"}));
+    EXPECT_EQ(s.renderer.Take(), (std::vector<std::string>{"o1 full 0x0", "o1 at 10,20", "o1 hidden", "o1 at 10,20",
+                                                           "o1 full 30x10", "o1 shown"}));
+    EXPECT_EQ(s.renderer.lastOverlay->last[9 * 30 + 29], 0xFF00FF00u);
 
     layer->SetLayerZOrder(200.0f);
     s.frame.SetOverlayZOrder(5.0f, s.root);
@@ -236,6 +241,76 @@ TEST(FrameOverlay, ALayerThatHidesOrGoesHasWhatItCoveredDrawnAgain)
         if (!removed)
             delete layer;
     }
+}
+
+// A layer whose window draws nothing into it (no visible child painted there) keeps no pixels:
+// a child that shows has it drawn and uploaded whole, and the pixels go again with the child.
+TEST(FrameOverlay, ALayerThatShowsNothingKeepsNoPixels)
+{
+    RenderedScene s;
+    auto* layer = new OverlayWindow(&s.frame, s.root, String("empty"), OverlayWindow::Layered);
+    FakeRenderer::Object* uploads = s.renderer.lastOverlay;
+    layer->SetGeometry(10, 20, 20, 10);
+    s.frame.ProcessUpdate(true);
+    EXPECT_EQ(s.frame.GetOverlayDrawContext(layer)->GetTarget()->bits, nullptr);
+    // A child with a layer of its own draws nothing here either.
+    auto* own = new Layer(&s.frame, layer, {0, 3, 0, 3});
+    s.frame.ProcessUpdate(true);
+    EXPECT_EQ(s.frame.GetOverlayDrawContext(layer)->GetTarget()->bits, nullptr);
+    s.renderer.Take();
+
+    auto* child = new TestWindow(&s.frame, layer, "child", Rect{2, 5, 1, 4}, 0xFF0000FFu);
+    child->Invalidate();
+    s.frame.ProcessUpdate(true);
+    const auto held = s.frame.GetOverlayDrawContext(layer)->GetTarget();
+    ASSERT_NE(held->bits, nullptr);
+    EXPECT_EQ(held->size, (UI::Size{20, 10}));
+    const std::vector<std::string> log = s.renderer.Take();
+    EXPECT_NE(std::find(log.begin(), log.end(), "o1 full 20x10"), log.end()) << ::testing::PrintToString(log);
+    ASSERT_EQ(uploads->last.size(), 200u);
+    EXPECT_EQ(uploads->last[2 * 20 + 3] & 0xFFFFFFu, 0x0000FFu);
+
+    child->Hide();
+    s.frame.ProcessUpdate(true);
+    EXPECT_EQ(s.frame.GetOverlayDrawContext(layer)->GetTarget()->bits, nullptr);
+    const std::vector<std::string> released = s.renderer.Take();
+    EXPECT_NE(std::find(released.begin(), released.end(), "o1 full 0x0"), released.end())
+        << ::testing::PrintToString(released);
+    delete own;
+    delete layer;
+}
+
+// While the host hides the frame (a host keeps a closed editor hidden) its layers and animations
+// keep no pixels, nor does the renderer; shown again, they are drawn and uploaded whole.
+TEST(FrameOverlay, AFrameTheHostHidesKeepsNoLayerPixels)
+{
+    RenderedScene s;
+    auto* layer = new Layer(&s.frame, s.root, {10, 29, 20, 29});
+    FakeRenderer::Object* uploads = s.renderer.lastOverlay;
+    auto* anim = new Animated(&s.frame, s.root, {0, 19, 0, 9});
+    s.frame.InvalidateRect(layer, {10, 29, 20, 29}, false);
+    s.frame.ProcessUpdate(true);
+    ASSERT_NE(s.frame.GetOverlayDrawContext(layer)->GetTarget()->bits, nullptr);
+    ASSERT_NE(s.frame.GetAnimationDrawContext(anim)->GetTarget()->bits, nullptr);
+    s.renderer.Take();
+
+    s.frame.ShownByHostSignal().Emit(false);
+    EXPECT_EQ(s.frame.GetOverlayDrawContext(layer)->GetTarget()->bits, nullptr);
+    EXPECT_EQ(s.frame.GetAnimationDrawContext(anim)->GetTarget()->bits, nullptr);
+    std::vector<std::string> log = s.renderer.Take();
+    EXPECT_NE(std::find(log.begin(), log.end(), "o1 full 0x0"), log.end()) << ::testing::PrintToString(log);
+    s.frame.InvalidateRect(layer, {12, 13, 21, 22}, false);
+    s.frame.ProcessUpdate(true);
+    EXPECT_EQ(s.frame.GetOverlayDrawContext(layer)->GetTarget()->bits, nullptr) << "drawn while hidden";
+
+    s.frame.ShownByHostSignal().Emit(true);
+    s.frame.ProcessUpdate(true);
+    ASSERT_NE(s.frame.GetOverlayDrawContext(layer)->GetTarget()->bits, nullptr);
+    EXPECT_EQ(s.frame.GetAnimationDrawContext(anim)->GetTarget()->size, (UI::Size{20, 10}));
+    log = s.renderer.Take();
+    EXPECT_NE(std::find(log.begin(), log.end(), "o1 full 20x10"), log.end()) << ::testing::PrintToString(log);
+    ASSERT_EQ(uploads->last.size(), 200u);
+    EXPECT_EQ(uploads->last[9 * 20 + 19], 0xFF00FF00u);
 }
 
 TEST(FrameOverlay, ScaledPositionsAndPartialUploads)
@@ -295,13 +370,15 @@ TEST(FrameOverlay, SmoothAnimationFrames)
     EXPECT_EQ(partial->patches[0].position, (VeruzorAruzov::PixelPosition<int>{6, 7}));
     EXPECT_TRUE(partial->viewOrigin.has_value());
 
-    // Hidden: one cleared frame, then nothing until shown again.
+    // Hidden: one frame without pixels, so that the renderer shows and keeps nothing of it, no
+    // pixels kept here, then nothing until shown again.
     anim->Hide();
     frames = r.RenderFrame(0.3f);
     ASSERT_EQ(frames.size(), 1u);
     const auto& cleared = std::get<PixelBuffer>(*frames.begin()->second.content);
-    EXPECT_EQ(cleared.size.width, 20);
-    EXPECT_EQ(std::vector<std::uint32_t>(cleared.pixels, cleared.pixels + 200), std::vector<std::uint32_t>(200, 0u));
+    EXPECT_EQ(cleared.size.width, 0);
+    EXPECT_EQ(cleared.size.height, 0);
+    EXPECT_EQ(s.frame.GetAnimationDrawContext(anim)->GetTarget()->bits, nullptr);
     EXPECT_TRUE(r.RenderFrame(0.4f).empty());
     anim->Show();
     EXPECT_EQ(r.RenderFrame(0.5f).size(), 1u);

@@ -47,15 +47,17 @@ TEST(OverlayWindow, LayersByModeAndRenderer)
         OverlayWindow::LayerRenderMode mode;
         bool renderer;
         bool layer;
-        int inlineDraws; // DrawLayer calls from one paint of the window tree and its layers
+        // DrawLayer calls from one paint of the window tree and its layers; a layer's first update
+        // also draws it once into a context without pixels, to learn whether it draws only children.
+        int inlineDraws;
     };
     const Case cases[] = {
-        {OverlayWindow::Layered, false, true, 1},
-        {OverlayWindow::Layered, true, true, 1},
+        {OverlayWindow::Layered, false, true, 2},
+        {OverlayWindow::Layered, true, true, 2},
         {OverlayWindow::Inline, false, false, 1},
         {OverlayWindow::Inline, true, false, 1},
         {OverlayWindow::LayeredWhenAvailable, false, false, 1},
-        {OverlayWindow::LayeredWhenAvailable, true, true, 1},
+        {OverlayWindow::LayeredWhenAvailable, true, true, 2},
     };
     for (const Case& c : cases) {
         UI::OffscreenMemoryDrawContext dc{"frame"};

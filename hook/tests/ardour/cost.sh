@@ -5,12 +5,28 @@
 # and the transport rolling: no editor, one editor, that editor closed again, then both editors;
 # then, in a fresh host, with silent input and the transport stopped: no editor, one editor. With
 # both editors open it also says whether each shows the product or is left flat.
-# Usage: cost.sh BUILD_DIR [SECONDS]. Exits 77 (skipped) without the host's GUI, Xvfb or xdotool.
+# With "music" it measures a new user's case instead: a 1920 x 1080 screen, a piece of music on each
+# track (drascula-music, decoded into the session), each editor first showing the usage-data card:
+# no editor, one editor with the card, the card answered ("Don't Share"), that editor closed, then
+# both editors. Beside the resident set it gives the process's brk heap, which keeps what was
+# freed inside it.
+# Usage: cost.sh BUILD_DIR [SECONDS [music]]. Exits 77 (skipped) without the host's GUI, Xvfb or
+# xdotool.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 seconds=${2:-10}
-SCREEN=2600x1400
-TRACKS_INPUT=noise
+case=${3:-noise}
+if [ "$case" = music ]; then
+  SCREEN=1920x1080
+  TRACKS_INPUT=music
+  pieces=(/usr/share/scummvm/drascula/audio/track2.ogg /usr/share/scummvm/drascula/audio/track1.ogg)
+  for piece in "${pieces[@]}"; do
+    [ -f "$piece" ] || { echo "FAILED: $piece is missing; scripts/setup installs drascula-music"; exit 1; }
+  done
+else
+  SCREEN=2600x1400
+  TRACKS_INPUT=noise
+fi
 source "$(dirname "$0")/gui.sh"
 
 ticks=$(getconf CLK_TCK)
@@ -27,8 +43,9 @@ measure() {
   p1=$(busy "/proc/$host/stat")
   t1=$(busy "/proc/$host/task/$host/stat")
   rss=$(awk '/^VmRSS/ {print $2}' "/proc/$host/status")
-  awk -v l="$label" -v p=$((p1 - p0)) -v t=$((t1 - t0)) -v c="$ticks" -v s="$seconds" -v r="$rss" \
-    'BEGIN {printf "cost: %-26s process %6.1f %%  gui thread %6.1f %%  resident %6.1f MiB\n", l, 100 * p / c / s, 100 * t / c / s, r / 1024}'
+  heap=$(awk '/\[heap\]/ {h = 1; next} /^[0-9a-f]+-/ {h = 0} h && /^Rss:/ {print $2}' "/proc/$host/smaps")
+  awk -v l="$label" -v p=$((p1 - p0)) -v t=$((t1 - t0)) -v c="$ticks" -v s="$seconds" -v r="$rss" -v b="${heap:-0}" \
+    'BEGIN {printf "cost: %-26s process %6.1f %%  gui thread %6.1f %%  resident %6.1f MiB  heap %6.1f MiB\n", l, 100 * p / c / s, 100 * t / c / s, r / 1024, b / 1024}'
 }
 # The transport, by the host's own key over its main window.
 transport() { xdotool mousemove $((x + w / 2)) $((y + h / 2)) key space; }
@@ -41,6 +58,32 @@ toggle_editor() {
   xdotool mousemove $((x + 330 + 100 * column)) "$row" click --repeat 2 --delay 80 1
 }
 shown() { xdotool search --onlyvisible --name "^$1: Veltrane 3" > /dev/null 2>&1; }
+
+if [ "$case" = music ]; then
+  /usr/bin/python3 "$here/music.py" "$tmp/session" tracks Bass="${pieces[0]}" Drums="${pieces[1]}" ||
+    fail "the music could not be put on the tracks"
+  start_host
+  transport
+  measure "no editor, music"
+  editor=$(open_editor Bass 0 100)
+  measure "one editor, card shown"
+  # "Don't Share", low in the middle of the card, which the editor's view (800 x 600, under the
+  # host's own bar) centres.
+  read -r ex ey ew eh <<< "$(geometry "$editor")"
+  xdotool mousemove $((ex + 309)) $((ey + eh - 143)) click 1
+  xdotool mousemove $((x + w / 2)) $((y + 10))
+  measure "one editor, card answered"
+  # The editor covers the strips here: it goes aside to uncover the entry that closes it.
+  xdotool windowmove "$editor" 1100 100
+  toggle_editor Bass
+  sleep 2
+  shown Bass && fail "the editor of Bass did not close"
+  measure "editor closed, music"
+  open_editor Bass 1100 100 > /dev/null
+  open_editor Drums 1100 500 > /dev/null
+  measure "two editors, music"
+  exit 0
+fi
 
 start_host
 transport
