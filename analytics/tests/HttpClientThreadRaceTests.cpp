@@ -36,34 +36,27 @@ enum class RacingCode {
     ContinuationOnTheWorkThread,
     ContinuationOnTheLibrarysThread,
     // The scheduler the library hands a continuation to: when the request ends (on the library's
-    // thread), when an earlier continuation ends and when the continuation is added to a request
-    // that has already ended (both on the work thread).
+    // thread) and when the continuation is added to a request that has already ended (on the work
+    // thread).
     SchedulerWhenTheRequestEnds,
-    SchedulerWhenAContinuationEnds,
     SchedulerForARequestThatHasEnded,
 };
 
-// Our scheduler with a write on the given call of schedule: a race in it has the library's frames
-// under it, as one in our own scheduler would. Held only by the tasks' shared pointers, as ours is.
+// Our scheduler with a write in schedule: a race in it has the library's frames under it, as one in
+// our own scheduler would. Held only by the tasks' shared pointers, as ours is.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 class RacingScheduler final : public pplx::scheduler_interface {
 public:
-    RacingScheduler(std::shared_ptr<Analytics::PPLxScheduler> inner, int racingCall)
-        : m_inner(std::move(inner)), m_racingCall(racingCall)
-    {
-    }
+    explicit RacingScheduler(std::shared_ptr<Analytics::PPLxScheduler> inner) : m_inner(std::move(inner)) {}
     void schedule(pplx::TaskProc_t proc, void* param) override
     {
-        if (m_calls.fetch_add(1, std::memory_order_relaxed) + 1 == m_racingCall)
-            WriteUnordered();
+        WriteUnordered();
         m_inner->schedule(proc, param);
     }
 
 private:
     std::shared_ptr<Analytics::PPLxScheduler> m_inner;
-    const int m_racingCall;
-    std::atomic<int> m_calls{0};
 };
 #pragma GCC diagnostic pop
 
@@ -87,11 +80,9 @@ pplx::task<void> StartRacingRequest(RacingCode racing, web::http::client::http_c
     case RacingCode::ContinuationOnTheLibrarysThread:
         return client.request(web::http::methods::GET, "/", token).then(touch);
     case RacingCode::SchedulerWhenTheRequestEnds:
-    case RacingCode::SchedulerWhenAContinuationEnds:
     case RacingCode::SchedulerForARequestThatHasEnded: {
-        const pplx::task_options racingOptions(std::make_shared<RacingScheduler>(
-            std::make_shared<Analytics::PPLxScheduler>(thread),
-            racing == RacingCode::SchedulerWhenAContinuationEnds ? 2 : 1));
+        const pplx::task_options racingOptions(
+            std::make_shared<RacingScheduler>(std::make_shared<Analytics::PPLxScheduler>(thread)));
         auto request = client.request(web::http::methods::GET, "/", token);
         if (racing == RacingCode::SchedulerForARequestThatHasEnded) {
             // The library rethrows the request's failure from the wait.
@@ -100,13 +91,7 @@ pplx::task<void> StartRacingRequest(RacingCode racing, web::http::client::http_c
             } catch (...) {
             }
         }
-        // The first continuation gives a value: a task of its own type ends it.
-        return request
-            .then([ignoreFailure](pplx::task<web::http::http_response> answer) {
-                ignoreFailure(answer);
-                return 1;
-            }, racingOptions)
-            .then([](int) {}, racingOptions);
+        return request.then(ignoreFailure, racingOptions);
     }
     }
     std::abort();
@@ -152,7 +137,6 @@ TEST(HttpClientThreaded, ARaceInOurCodeUnderTheLibraryIsReported)
         {RacingCode::ContinuationOnTheWorkThread, "a continuation on the work thread"},
         {RacingCode::ContinuationOnTheLibrarysThread, "a continuation on the library's thread"},
         {RacingCode::SchedulerWhenTheRequestEnds, "the scheduler, when the request ends"},
-        {RacingCode::SchedulerWhenAContinuationEnds, "the scheduler, when a continuation ends"},
         {RacingCode::SchedulerForARequestThatHasEnded, "the scheduler, for a request that has ended"},
     };
     for (const auto& test : cases) {

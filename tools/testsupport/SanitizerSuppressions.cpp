@@ -32,7 +32,8 @@ extern "C" __attribute__((visibility("default"), used)) const char* __tsan_defau
            // threads. Each line names a function of the library's in which it does so; except where
            // said, none is one that our scheduler or our continuations run under, so a race in
            // either is still reported, on the library's threads and on ours
-           // (analytics/tests/HttpClientThreadRaceTests.cpp).
+           // (analytics/tests/HttpClientThreadRaceTests.cpp). The stack on the library's side stops
+           // at the first of its frames (it keeps no frame pointers).
            // Our one call that starts a request, which calls the library and nothing else of ours:
            // inside it the library copies a header that one of its threads stored, from a
            // function without a symbol. (A stage of ours in the client's pipeline would run under
@@ -51,6 +52,8 @@ extern "C" __attribute__((visibility("default"), used)) const char* __tsan_defau
            // The redirect step the library chains after every request, and a message's completion
            // and the continuations it runs inline, freed once they ran.
            "race:web::http::client::details::http_redirect_follower\n"
+           // The step that hands a request's task the redirect step's result, freed once it ran.
+           "race:pplx::details::_Task_impl_base::_AsyncInit<web::http::http_response, web::http::http_response>(*>::~_ContinuationTaskHandle\n"
            "race:web::http::details::http_msg_base::_complete\n"
            "race:web::http::inline_continuation::~inline_continuation\n"
            // A response body's buffer, freed when the library closes it.
@@ -58,21 +61,11 @@ extern "C" __attribute__((visibility("default"), used)) const char* __tsan_defau
            // A task's own lock and condition variable, destroyed with the task after another
            // thread finished it.
            "race:pplx::details::_Task_impl_base::~_Task_impl_base\n"
-           // A request's task read by our continuation on the work thread (its result, its state
-           // and the wait for it) and our last reference to it dropped, before the library frees
-           // the task on its thread.
-           "race:pplx::details::_Task_impl_base::_Wait\n"
-           "race:pplx::details::event_impl::wait\n"
-           "race:pplx::details::_ResultHolder<web::http::http_response>::Get\n"
-           "race:std::shared_ptr<pplx::details::_Task_impl<web::http::http_response> >::~shared_ptr\n"
-           // The library finishing a request's task or one of its own tasks without a value while
-           // another of its threads frees it. Our scheduler runs under these too when such a task
-           // ends on our thread and hands on a continuation; the sender chains none (one
-           // continuation a request, on a task with a value).
-           "race:pplx::details::_Task_impl<web::http::http_response>::_FinalizeAndRunContinuations\n"
-           "race:pplx::details::_Task_impl<unsigned char>::_FinalizeAndRunContinuations\n"
-           // The continuation list of a request's task, written when our continuation is added.
-           "race_top:pplx::details::_Task_impl_base::_ScheduleContinuation\n"
+           // The library's step that hands a task's continuation on, which frees the task once a
+           // failure or a cancellation has passed through it. Our scheduler runs under it only
+           // where a task of ours ends on our thread and hands on a continuation chained to it;
+           // the sender chains none (one continuation a request).
+           "race:pplx::details::_Task_impl_base::_RunContinuation\n"
            // A failed task's exception, freed by the library's thread that drops its last
            // reference after our continuation read it.
            "race:pplx::details::_ExceptionHolder\n"
