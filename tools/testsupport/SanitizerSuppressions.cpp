@@ -75,12 +75,15 @@ extern "C" __attribute__((visibility("default"), used)) const char* __tsan_defau
            // other had. Only its own calls are ignored: it runs none of our code on another thread.
            "called_from_lib:libpulsecommon\n"
            "called_from_lib:libpulse.so\n"
-           "race:swrast_dri.so\n"
-           "race:libEGL_mesa.so\n"
-           "race:libGLX_mesa.so\n"
+           // The software GL driver and its EGL and GLX layers: only their own calls into the
+           // checker are ignored (they call none of our code).
            "called_from_lib:swrast_dri.so\n"
            "called_from_lib:libEGL_mesa.so\n"
            "called_from_lib:libGLX_mesa.so\n"
+           // The X connection library, which the driver drives from its threads: its own calls
+           // cannot be ignored (the checker then sees it unlock mutexes it never saw locked), so
+           // every report with one of its frames is. It calls none of our code, but a race of ours
+           // on a buffer we hand it would be hidden too.
            "mutex:libxcb.so.1\n"
            "race:libxcb.so.1\n"
            "deadlock:libxcb.so.1\n";
