@@ -105,24 +105,25 @@ void sendMessage(const std::weak_ptr<WorkThread>& thread, MixpanelPersistenceLay
         try {
             web::http::http_request request(web::http::methods::GET);
             request.set_request_uri(utility::conversions::to_string_t(MakeRequestAddress(type, data)));
+            // One continuation that takes the task: it runs on the work thread whatever the answer,
+            // a failure and a cancellation included, so the library never drops one of ours on its
+            // own thread.
             return StartHttpRequest(record->client, request, token)
-                .then([record, thread, rowId, onSent = std::move(onSent)](web::http::http_response response) {
-                    // Only 200 is an acceptance; 202 and 204 are refusals too.
-                    if (response.status_code() != web::http::status_codes::OK) {
-                        PostHalt(thread, record);
-                        return;
-                    }
-                    if (auto worker = thread.lock())
-                        worker->Execute([record, rowId, onSent] {
-                            if (record->database && rowId)
-                                record->database->DeleteMessage(*rowId);
-                            if (onSent)
-                                onSent();
-                        });
-                }, options)
-                .then([record, thread](pplx::task<void> previous) {
+                .then([record, thread, rowId, onSent = std::move(onSent)](pplx::task<web::http::http_response> answer) {
                     try {
-                        previous.get();
+                        const web::http::http_response response = answer.get();
+                        // Only 200 is an acceptance; 202 and 204 are refusals too.
+                        if (response.status_code() != web::http::status_codes::OK) {
+                            PostHalt(thread, record);
+                            return;
+                        }
+                        if (auto worker = thread.lock())
+                            worker->Execute([record, rowId, onSent] {
+                                if (record->database && rowId)
+                                    record->database->DeleteMessage(*rowId);
+                                if (onSent)
+                                    onSent();
+                            });
                     } catch (...) {
                         PostHalt(thread, record);
                     }

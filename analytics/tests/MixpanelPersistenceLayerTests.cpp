@@ -94,7 +94,10 @@ TEST_F(PersistenceLayerThreaded, ARefusalOrFailureHaltsSendingAndKeepsTheMessage
         const char* status;
         bool closedPort;
     };
-    for (const Case& c : {Case{"500", false}, Case{"204", false}, Case{"202", false}, Case{"200", true}}) {
+    // "drop": the server closes the connection unanswered, so a failure is seen to halt by the
+    // request that is then not sent.
+    for (const Case& c :
+         {Case{"500", false}, Case{"204", false}, Case{"202", false}, Case{"drop", false}, Case{"200", true}}) {
         SCOPED_TRACE(c.status + std::string(c.closedPort ? " (closed port)" : ""));
         const XqTest::TempFolder caseFolder;
         const std::string db = caseFolder.Join("analytics.db");

@@ -1,8 +1,9 @@
 """A stand-in collection service for the sender tests.
 
 Usage: track_server.py LOG STATUS
-Answers every GET with the status named in the file STATUS (200 when it is absent), or holds the
-request without answering when the file says "hang". Each request's raw path is appended to LOG
+Answers every GET with the status named in the file STATUS (200 when it is absent), holds the
+request without answering when the file says "hang", or closes the connection without an answer
+when it says "drop". Each request's raw path is appended to LOG
 as one line; "OVERLAP" is logged when two requests are in progress at once. Prints its port.
 """
 
@@ -38,6 +39,11 @@ class Handler(BaseHTTPRequestHandler):
                 f.write(self.path + "\n")
         if status == "hang":
             time.sleep(120)
+            return
+        if status == "drop":
+            with lock:
+                active -= 1
+            self.close_connection = True
             return
         time.sleep(0.01)  # lets a second request overlap if the sender ever starts one
         with lock:

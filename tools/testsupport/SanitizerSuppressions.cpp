@@ -25,41 +25,47 @@ extern "C" __attribute__((visibility("default"), used)) const char* __tsan_defau
     // races. Only the calls made from inside it are ignored: its locks order nothing of ours, and
     // our code that it runs on its threads (a run's callback) is still checked.
     return "called_from_lib:libonnxruntime.so\n"
-           // The HTTP client library hands its own blocks between its threads with atomics
-           // compiled without the checker, so a block one of its threads made reads as racing
-           // when another thread copies or frees it (a free after the last reference is dropped,
-           // a condition variable destroyed after another thread signalled it). Its calls cannot
-           // be ignored as the runtime's are, since its locks hand our requests to its threads.
-           // Each line names a function in which it does so, and only a report whose stack passes
-           // through one is ignored: our continuations (on the analytics work thread) are still
-           // checked, as is our code on its threads.
-           // Our one call that starts a request: inside it the library copies blocks its threads
-           // made (the copying function has no symbol) and frees its own.
+           // The HTTP client library drops its blocks' last references with atomics compiled
+           // without the checker, so its free of a block (or destruction of a lock or condition
+           // variable in it) reads as racing with an earlier use on another thread. Its calls
+           // cannot be ignored as the runtime's are, since its locks hand our requests to its
+           // threads. Each line names a function of the library's in which it does so; except where
+           // said, none is one that our scheduler or our continuations run under, so a race in
+           // either is still reported, on the library's threads and on ours
+           // (analytics/tests/HttpClientThreadRaceTests.cpp). The stack on the library's side stops
+           // at the first of its frames (it keeps no frame pointers).
+           // Our one call that starts a request, which calls the library and nothing else of ours:
+           // inside it the library copies a header that one of its threads stored, from a
+           // function without a symbol. (A stage of ours in the client's pipeline would run under
+           // it too; the sender adds none.)
            "race:Analytics::StartHttpRequest\n"
-           // The client's private machinery, which none of our code calls: its send queue, a
-           // request's connection and state (freed when the connection ends), the redirect step
-           // it chains after every request.
-           "race:web::http::client::details::\n"
-           // The event that completes a request's task, freed with the request, and the step
-           // that hands the task its result, freed once it has run.
-           "race:pplx::details::_Task_completion_event_impl<web::http::http_response>\n"
-           "race:pplx::details::_Task_impl_base::_AsyncInit<web::http::http_response\n"
-           // A request (with the cancellation token it holds) and a response, and a request's
-           // task, freed with their last reference.
+           // A request's connection state, freed when the connection ends.
+           "race:web::http::client::details::asio_context::~asio_context\n"
+           // The request queued for sending, freed once handed to a connection.
+           "race:web::http::client::details::_http_client_communicator::async_send_request\n"
+           // A request (with the cancellation token it holds), a response, a request's task and
+           // the event that completes it, freed with their last reference.
            "race:std::_Sp_counted_ptr_inplace<web::http::details::_http_request,\n"
            "race:std::_Sp_counted_ptr_inplace<web::http::details::_http_response,\n"
            "race:std::_Sp_counted_ptr_inplace<pplx::details::_Task_impl<web::http::http_response>,\n"
-           // A message's completion and the continuations it runs inline, freed once they ran.
+           "race:std::_Sp_counted_ptr_inplace<pplx::details::_Task_completion_event_impl<web::http::http_response>,\n"
+           // The redirect step the library chains after every request, and a message's completion
+           // and the continuations it runs inline, freed once they ran.
+           "race:web::http::client::details::http_redirect_follower\n"
+           // The step that hands a request's task the redirect step's result, freed once it ran.
+           "race:pplx::details::_Task_impl_base::_AsyncInit<web::http::http_response, web::http::http_response>(*>::~_ContinuationTaskHandle\n"
            "race:web::http::details::http_msg_base::_complete\n"
            "race:web::http::inline_continuation::~inline_continuation\n"
            // A response body's buffer, freed when the library closes it.
            "race:Concurrency::streams::details::streambuf_state_manager<unsigned char>::close\n"
            // A task's own lock and condition variable, destroyed with the task after another
-           // thread finished it, and a continuation's handle, freed once it was scheduled.
+           // thread finished it.
            "race:pplx::details::_Task_impl_base::~_Task_impl_base\n"
+           // The library's step that hands a task's continuation on, which frees the task once a
+           // failure or a cancellation has passed through it. Our scheduler runs under it only
+           // where a task of ours ends on our thread and hands on a continuation chained to it;
+           // the sender chains none (one continuation a request).
            "race:pplx::details::_Task_impl_base::_RunContinuation\n"
-           // The tasks it waits for together, freed once all have ended.
-           "race:pplx::details::_WhenAllImpl\n"
            // A failed task's exception, freed by the library's thread that drops its last
            // reference after our continuation read it.
            "race:pplx::details::_ExceptionHolder\n"
@@ -69,12 +75,15 @@ extern "C" __attribute__((visibility("default"), used)) const char* __tsan_defau
            // other had. Only its own calls are ignored: it runs none of our code on another thread.
            "called_from_lib:libpulsecommon\n"
            "called_from_lib:libpulse.so\n"
-           "race:swrast_dri.so\n"
-           "race:libEGL_mesa.so\n"
-           "race:libGLX_mesa.so\n"
+           // The software GL driver and its EGL and GLX layers: only their own calls into the
+           // checker are ignored (they call none of our code).
            "called_from_lib:swrast_dri.so\n"
            "called_from_lib:libEGL_mesa.so\n"
            "called_from_lib:libGLX_mesa.so\n"
+           // The X connection library, which the driver drives from its threads: its own calls
+           // cannot be ignored (the checker then sees it unlock mutexes it never saw locked), so
+           // every report with one of its frames is. It calls none of our code, but a race of ours
+           // on a buffer we hand it would be hidden too.
            "mutex:libxcb.so.1\n"
            "race:libxcb.so.1\n"
            "deadlock:libxcb.so.1\n";
