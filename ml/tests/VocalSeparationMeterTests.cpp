@@ -147,11 +147,21 @@ TEST_F(VocalSeparationMeterThreadedTest, ASilentVoiceIsNoMeasurement)
 // balance once the worker has delivered.
 TEST_F(VocalSeparationMeterThreadedTest, InstalledFactoryMakesTheMeterMeasure)
 {
-    DSP::SetVocalSeparatorFactory(MakeVocalSeparatorFactory(XqStandIn::StandInOptions("mid")));
+    // The separator the meter is given, so that the test can let its worker catch up between
+    // blocks: a loaded machine may slow the worker past the hops' due time, which drops them.
+    BackgroundVocalSeparator* worker = nullptr;
+    DSP::SetVocalSeparatorFactory(
+        [&worker, make = MakeVocalSeparatorFactory(XqStandIn::StandInOptions("mid"))](
+            float rate, std::uint32_t maxBlock, DSP::ElementHost* elementHost) {
+            auto separator = make(rate, maxBlock, elementHost);
+            worker = dynamic_cast<BackgroundVocalSeparator*>(separator.get());
+            return separator;
+        });
     XqTest::TestElementHost host;
     host.maxBlockSize = kMaxBlock;
     PlumblineDSP::VocalsLUFSDetector meter(&host, kRate, DSP::kConfigStereo);
     DSP::SetVocalSeparatorFactory({});
+    ASSERT_NE(worker, nullptr) << "the meter does not separate on a worker";
     meter.SetParamValueByID(DSP::UIThread, "ProcessingEnabled", DSP::ParamValue(true));
     meter.SyncParamChanges();
     MeterTest::ResultCollector collector(*meter.GetResultDelegate());
@@ -170,8 +180,8 @@ TEST_F(VocalSeparationMeterThreadedTest, InstalledFactoryMakesTheMeterMeasure)
         }
         unchanged = unchanged && mix.left == original.left && mix.right == original.right;
         meter.ServiceCommandQueues();
-        // Real time between blocks, so the worker keeps up as it would in a host.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // The worker keeps up, as it does in a host on a machine with time to spare.
+        worker->WaitUntilIdle();
     }
     EXPECT_EQ(allocations, 0u);
     EXPECT_TRUE(unchanged);

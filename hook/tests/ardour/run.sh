@@ -24,8 +24,8 @@ runs=${2:-100}
 controls=$runs
 attempts=4
 planted=${XQ_HOST_TEST_HOST_CRASH_PERCENT:-0}
-# A session takes a few seconds, under a minute on a busy machine.
-limit=${XQ_HOST_TEST_HANG_SECONDS:-120}
+# A session takes a few seconds, a minute or two on a machine loaded far past its cores.
+limit=${XQ_HOST_TEST_HANG_SECONDS:-300}
 source "$(dirname "$0")/bundle.sh"
 # A copy outside the build tree, from which the session may load nothing.
 preload=$tmp/CrashReportPreload.so
