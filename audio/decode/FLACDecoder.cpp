@@ -151,6 +151,23 @@ private:
     LibFLACStreamDecoder& m_decoder;
 };
 
+// Queues each decoded frame whole; a frame whose layout differs from the stream's stops the decoder.
+template <class Queue> struct WholeFrames {
+    Queue* queue;
+    std::uint32_t channels;
+
+    LibFLACStreamDecoder::Handler Handler()
+    {
+        return {this, [](void* raw, const ::FLAC__Frame* frame, const FLAC__int32* const buffer[]) {
+                    auto& c = *static_cast<WholeFrames*>(raw);
+                    if (frame->header.channels != c.channels)
+                        return false;
+                    c.queue->Append(0, frame->header.blocksize, buffer);
+                    return true;
+                }};
+    }
+};
+
 constexpr std::uint32_t kLastFrame = 0xFFFFFFFFu;
 
 // Full scale of a depth: 2^(bits - 1).
@@ -277,19 +294,8 @@ void Decoder::FollowLength()
     if (m_ended || m_position < m_length)
         return;
     if (m_pending->Available() == 0) {
-        struct Context {
-            PendingQueue* queue;
-            std::uint32_t channels;
-        } context{m_pending.get(), m_native.channels};
-        LibFLACStreamDecoder::Handler handler{
-            &context, [](void* raw, const ::FLAC__Frame* frame, const FLAC__int32* const buffer[]) {
-                auto& c = *static_cast<Context*>(raw);
-                if (frame->header.channels != c.channels)
-                    return false;
-                c.queue->Append(0, frame->header.blocksize, buffer);
-                return true;
-            }};
-        HandlerScope scope(*m_decoder, handler);
+        WholeFrames<PendingQueue> whole{m_pending.get(), m_native.channels};
+        HandlerScope scope(*m_decoder, whole.Handler());
         while (m_pending->Available() == 0 && m_decoder->get_state() < FLAC__STREAM_DECODER_END_OF_STREAM)
             if (!m_decoder->process_single() || m_decoder->get_state() > FLAC__STREAM_DECODER_END_OF_STREAM) {
                 // Damage past what was delivered ends the stream there, as a cut does.
@@ -428,19 +434,8 @@ DecodeResult<void> Decoder::Seek(std::uint32_t frame)
     if (m_declared != 0 && landing >= m_declared)
         landing = static_cast<std::uint32_t>(m_declared - 1);
     {
-        struct Context {
-            PendingQueue* queue;
-            std::uint32_t channels;
-        } context{m_pending.get(), m_native.channels};
-        LibFLACStreamDecoder::Handler handler{
-            &context, [](void* raw, const ::FLAC__Frame* decoded, const FLAC__int32* const buffer[]) {
-                auto& c = *static_cast<Context*>(raw);
-                if (decoded->header.channels != c.channels)
-                    return false;
-                c.queue->Append(0, decoded->header.blocksize, buffer);
-                return true;
-            }};
-        HandlerScope scope(*m_decoder, handler);
+        WholeFrames<PendingQueue> whole{m_pending.get(), m_native.channels};
+        HandlerScope scope(*m_decoder, whole.Handler());
         if (!m_decoder->seek_absolute(landing)) {
             // A failed seek leaves libFLAC lost; put it back where the position says.
             m_pending->Clear();

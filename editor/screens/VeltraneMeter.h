@@ -174,10 +174,11 @@ private:
     // that no curve covers them; with `areas` only the names that reach one of them.
     void DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& renderer, bool names,
                        const std::vector<UI::Rect>* areas = nullptr);
-    // Where band `band`'s name may put ink (logical pixels, not cut to the meter).
+    // A band's name is lit while a signal's level lies in the band's range.
     bool NameLit(std::size_t band) const;
     // The column a band's name is centred on: the middle of the band's visible part.
     int NameCentre(std::size_t band) const;
+    // Where band `band`'s name may put ink (logical pixels, not cut to the meter).
     UI::Rect NameInk(std::size_t band, unsigned labelPosition) const;
     void DrawMeasuredLayer(UI::AGGInlineRenderer& renderer);
     // Everything a frame's picture is drawn from besides the measured curve's points.

@@ -52,8 +52,9 @@ protected:
     static void SetUpTestSuite()
     {
         server = new X11Test::XvfbServer(96, "800x600x24", Dpi == 96);
-        if (Dpi != 96)
-            server->SetDesktopDpi(std::to_string(Dpi));
+        if (Dpi != 96) {
+            EXPECT_TRUE(server->SetDesktopDpi(std::to_string(Dpi))) << "xprop could not set the desktop's scale";
+        }
     }
 
     UI::Rect OwnerRect() const override { return {0, 199, 0, 79}; }

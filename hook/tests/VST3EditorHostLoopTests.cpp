@@ -400,7 +400,7 @@ protected:
     static void SetUpTestSuite()
     {
         server = new X11Test::XvfbServer(96, "1700x640x24");
-        server->SetDesktopDpi("120");
+        EXPECT_TRUE(server->SetDesktopDpi("120")) << "xprop could not set the desktop's scale";
     }
 };
 

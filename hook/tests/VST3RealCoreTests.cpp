@@ -372,7 +372,7 @@ protected:
     static void SetUpTestSuite()
     {
         server = new X11Test::XvfbServer();
-        server->SetDesktopDpi("120");
+        EXPECT_TRUE(server->SetDesktopDpi("120")) << "xprop could not set the desktop's scale";
     }
 };
 
@@ -791,7 +791,7 @@ protected:
     static void SetUpTestSuite()
     {
         server = new X11Test::XvfbServer(96, "2400x1600x24");
-        server->SetDesktopDpi("192");
+        EXPECT_TRUE(server->SetDesktopDpi("192")) << "xprop could not set the desktop's scale";
     }
 };
 
@@ -832,7 +832,7 @@ protected:
     static void SetUpTestSuite()
     {
         server = new X11Test::XvfbServer(96, "2400x1600x24", false);
-        server->SetDesktopDpi("192");
+        EXPECT_TRUE(server->SetDesktopDpi("192")) << "xprop could not set the desktop's scale";
     }
 };
 
@@ -943,7 +943,7 @@ protected:
     static void SetUpTestSuite()
     {
         server = new X11Test::XvfbServer(96, "2400x1600x24", true);
-        server->SetDesktopDpi("192");
+        EXPECT_TRUE(server->SetDesktopDpi("192")) << "xprop could not set the desktop's scale";
     }
 };
 
@@ -1097,7 +1097,7 @@ protected:
     static void SetUpTestSuite()
     {
         server = new X11Test::XvfbServer(96, "2400x1600x24", true);
-        server->SetDesktopDpi("192");
+        EXPECT_TRUE(server->SetDesktopDpi("192")) << "xprop could not set the desktop's scale";
     }
 };
 
@@ -1120,7 +1120,7 @@ protected:
     static void SetUpTestSuite()
     {
         server = new X11Test::XvfbServer(96, "1280x960x24", false);
-        server->SetDesktopDpi("144");
+        EXPECT_TRUE(server->SetDesktopDpi("144")) << "xprop could not set the desktop's scale";
     }
 };
 

@@ -418,10 +418,11 @@ std::string ValuesPath(const std::string& root, const KeyPath& key)
 // why the settings do not stick, and a program that writes often, to many keys, does not repeat it.
 void ReportUnsaved(const std::string& root, const std::string& path, const char* why)
 {
-    static std::mutex lock;
-    static std::set<std::string> reported;
-    const std::lock_guard<std::mutex> hold(lock);
-    if (!reported.insert(root).second)
+    // Never destroyed: an instance torn down from an exit handler may still fail to save.
+    static std::mutex* const lock = new std::mutex;
+    static std::set<std::string>* const reported = new std::set<std::string>;
+    const std::lock_guard<std::mutex> hold(*lock);
+    if (!reported->insert(root).second)
         return;
     std::fprintf(stderr, "settings: %s cannot be written (%s); the settings cannot be saved\n", path.c_str(), why);
 }

@@ -9,6 +9,7 @@
 #include "targets/tests/TargetTestSupport.h"
 #include "tasks/TaskQueue.h"
 #include "tools/testsupport/ConfiguredPaths.h"
+#include "tools/testsupport/FlacHeader.h"
 #include "tools/testsupport/IsolatedRegistry.h"
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
@@ -933,16 +934,7 @@ TEST(ReferenceImport, FlacTotalsThatAreMissingOrLieImportTheWholeStream)
     const auto withTotal = [&](std::uint64_t total) {
         return [forty, total](const std::string& path) {
             std::filesystem::copy_file(forty, path);
-            std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-            char fields[5];
-            file.seekg(8 + 13);
-            file.read(fields, 5);
-            fields[0] = static_cast<char>((fields[0] & 0xF0) | ((total >> 32) & 0x0F));
-            for (int i = 0; i < 4; ++i)
-                fields[1 + i] = static_cast<char>(total >> (24 - 8 * i));
-            file.seekp(8 + 13);
-            file.write(fields, 5);
-            return file ? std::string() : "cannot patch " + path;
+            return XqTest::SetFlacTotalSamples(path, total) ? std::string() : "cannot patch " + path;
         };
     };
     ExpectImportsAsTheWavOfFfmpegsDecode(

@@ -12,13 +12,16 @@
 
 namespace XqTest {
 
-// The platform's opener replaced by a script that appends each address it is given to a log.
+// The platform's opener replaced by a script that appends each address it is given to a log and
+// ends with `exitStatus`, as a desktop's opener that finds no application for it does with one
+// other than 0.
 class FakeOpener {
 public:
-    FakeOpener()
+    explicit FakeOpener(int exitStatus = 0)
     {
         const std::string script = m_folder.Join("opener.sh");
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << Log() << "'\n";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << Log() << "'\nexit " << exitStatus
+                              << "\n";
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
         XqPlatform::SetOpenCommand(script);
     }

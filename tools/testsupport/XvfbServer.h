@@ -93,7 +93,7 @@ public:
     // Sets the desktop's scale setting as desktops do: "Xft.dpi" in the root window's resource
     // database (the RESOURCE_MANAGER property), read by clients that connect from then on. Other
     // resources are not kept. `value` goes in as written ("192", "144.5", "junk").
-    bool SetDesktopDpi(const std::string& value) const
+    [[nodiscard]] bool SetDesktopDpi(const std::string& value) const
     {
         const std::string command = "DISPLAY=" + m_display +
                                     " /usr/bin/xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "

@@ -71,9 +71,11 @@ DecodeResult<void> MediaReaderDecoder::Seek(std::uint32_t frame)
         return MakeError("Seek to %1 when not sync'd").AddArgument(frame);
     const bool landed = m_reader->SeekToFrame(frame);
     if (!landed) {
-        // The stream ended first: its real length is known now.
+        // The stream ended first: its real length is known now, and a read of nothing there tells
+        // how it ended, as at the end of a read.
         m_position = Frames32(m_reader->Position());
-        EndHere(false);
+        std::uint32_t none = 0;
+        EndHere(m_reader->Read(nullptr, 0, none) == AudioReader::Status::Failed);
         return MakeError("Seek to %1, total sample frames %2").AddArgument(frame).AddArgument(m_length);
     }
     FollowPosition();

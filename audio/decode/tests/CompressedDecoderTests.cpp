@@ -156,6 +156,12 @@ TEST_F(CompressedDecoderTest, CutFilesAreTruncatedNotComplete)
         EXPECT_EQ(2 * std::size_t(stream->GetLength()), reference.size());
         EXPECT_EQ(stream->GetFramesRemaining(), 0u);
     }
+    // A seek past the cut finds the same end as reading does.
+    MMF::Decoder sought{FilePath(cut)};
+    ASSERT_TRUE(sought.Open());
+    EXPECT_FALSE(sought.Seek(1000000));
+    EXPECT_TRUE(sought.IsTruncated());
+    EXPECT_EQ(2 * std::size_t(sought.GetLength()), reference.size());
 }
 
 TEST_F(CompressedDecoderTest, WindowsMediaNeedsItsRuntime)

@@ -2,11 +2,12 @@
 
 #include "Fixtures.h"
 #include "MediaFixtures.h"
+#include "tools/testsupport/FlacHeader.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 
 namespace FLACDecoderTests {
 
@@ -55,20 +56,6 @@ std::vector<std::int32_t> ReadRawWhileRemaining(Decoder& decoder)
         out.insert(out.end(), block.begin(), block.begin() + n * channels);
     }
     return out;
-}
-
-// Writes `total` into the STREAMINFO block's 36-bit total-samples field.
-void PatchTotal(const std::string& path, std::uint64_t total)
-{
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    char fields[5];
-    file.seekg(8 + 13);
-    file.read(fields, 5);
-    fields[0] = static_cast<char>((fields[0] & 0xF0) | ((total >> 32) & 0x0F));
-    for (int i = 0; i < 4; ++i)
-        fields[1 + i] = static_cast<char>(total >> (24 - 8 * i));
-    file.seekp(8 + 13);
-    file.write(fields, 5);
 }
 
 } // namespace
@@ -240,7 +227,7 @@ TEST_F(FLACDecoderTest, TheHeaderTotalIsAHint)
         SCOPED_TRACE(c.total);
         const std::string path = temp.Join("t" + std::to_string(c.total) + ".flac");
         std::filesystem::copy_file(written, path);
-        PatchTotal(path, c.total);
+        ASSERT_TRUE(XqTest::SetFlacTotalSamples(path, c.total));
         const std::string raw = temp.Join("t.s32");
         ASSERT_TRUE(MediaFixtures::Ffmpeg("-i \"" + path + "\" -f s32le \"" + raw + "\""));
         auto reference = MediaFixtures::ReadRaw<std::int32_t>(raw);

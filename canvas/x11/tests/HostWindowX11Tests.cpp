@@ -1150,9 +1150,11 @@ TEST(X11DesktopScaleThreaded, EveryWindowDrawsAtTheDesktopsScaleWhateverTheMonit
         const std::uint32_t to[] = {520, 300};
         xcb_configure_window(peer, left->GetWindowId(), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, to);
         xcb_flush(peer);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-        while (std::chrono::steady_clock::now() < end)
+        // The move has been handled once the window's logical place follows it.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (left->GetWindowRect().left == 20 && std::chrono::steady_clock::now() < end)
             platform->WaitAndDispatch(20);
+        ASSERT_NE(left->GetWindowRect().left, 20) << c.name << ": the move was not seen";
         EXPECT_EQ(UI::Native::GetWindowScaleFactor(left->GetHandle()), c.scale) << c.name << ", moved";
         EXPECT_EQ(pixels(left), expected) << c.name << ", moved";
         hosts.clear();

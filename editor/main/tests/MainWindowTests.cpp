@@ -31,17 +31,14 @@
 #include "targets/PlumblineViewController.h"
 #include "targets/ReferenceError.h"
 #include "tools/corehost/CoreHost.h"
-#include "platform/shell/Process.h"
+#include "tools/testsupport/FakeOpener.h"
 #include "tools/testsupport/IsolatedRegistry.h"
-#include "tools/testsupport/TempFolder.h"
 
 #include <boost/core/demangle.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -560,8 +557,6 @@ TEST_F(MainWindowThreadedTest, TheErrorOverlayShowsTheLatestErrorUntilOKAndADism
 // the page says nothing.
 TEST_F(MainWindowThreadedTest, HelpThatNoBrowserOpensIsSaidInTheWindow)
 {
-    XqTest::TempFolder folder;
-    const std::string ended = folder.Join("ended");
     Open();
     auto* help = Glass::FindDescendantWithIdentifier<Glass::Button>(Window().GetRootView(), "Help Button");
     ASSERT_NE(help, nullptr);
@@ -573,17 +568,14 @@ TEST_F(MainWindowThreadedTest, HelpThatNoBrowserOpensIsSaidInTheWindow)
         push->action();
     };
     for (const int status : {0, 3}) {
-        std::filesystem::remove(ended);
-        const std::string opener = folder.Join("opener-" + std::to_string(status) + ".sh");
-        std::ofstream(opener) << "#!/bin/sh\n: > '" << ended << "'\nexit " << status << "\n";
-        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-        XqPlatform::SetOpenCommand(opener);
+        const XqTest::FakeOpener opener(status);
         click(*help);
         // Its end is told on another thread and reaches the window at a later turn of its loop.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!std::filesystem::exists(ended) && std::chrono::steady_clock::now() < deadline)
+        const std::string line = std::string(UI::HeaderBar::kDefaultHelpAddress) + "\n";
+        while (opener.Read().find(line) == std::string::npos && std::chrono::steady_clock::now() < deadline)
             Tick();
-        ASSERT_TRUE(std::filesystem::exists(ended)) << "the opener did not run";
+        ASSERT_NE(opener.Read().find(line), std::string::npos) << "the opener was not given the help address";
         // A failure arrives the way the second case shows; a success is given half a second to
         // show nothing.
         const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
@@ -592,7 +584,6 @@ TEST_F(MainWindowThreadedTest, HelpThatNoBrowserOpensIsSaidInTheWindow)
             Tick();
         EXPECT_EQ(ErrorShown(), status != 0) << status;
     }
-    XqPlatform::SetOpenCommand({});
     ASSERT_NE(Shared().GetErrorTitleLabel(), nullptr);
     const auto lines = [&] {
         std::string text;

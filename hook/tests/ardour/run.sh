@@ -34,9 +34,9 @@ cp "$build/hook/CrashReportPreload.so" "$preload" ||
 
 # One host process doing MODE on the session folder SESSION, in folder DIR; its log is shown when it
 # fails. Writes the outcome to DIR/outcome: passed, host (a crash wholly in the host's own code, or a
-# hang with every thread in the host's code: a heap that the host corrupted can stop it for ever in a
-# lock of the C library), ours (a crash or hang in our code, or one that left nothing to tell), or
-# failed.
+# hang whose main thread waits in the host's code: a heap that the host corrupted can stop it for
+# ever in a lock of the C library), ours (a crash or hang in our code, or one that left nothing to
+# tell), or failed.
 host_process() {
   local mode=$1 dir=$2 session=$3
   local log="$dir/$mode.log" reports="$dir/reports"
