@@ -238,8 +238,9 @@ struct Measuring {
 
 Measuring& MeasuringState()
 {
-    static Measuring state;
-    return state;
+    // Never destroyed: instances that a host ends from an exit handler still reach it.
+    static auto* const state = new Measuring;
+    return *state;
 }
 
 // Stops the job between problems when the module's static objects go; the group then waits for it.
