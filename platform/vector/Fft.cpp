@@ -233,7 +233,6 @@ struct Measuring {
     bool jobQueued = false;
     bool wisdomRead = false;
     std::atomic<bool> enabled{false};
-    std::atomic<bool> stopping{false};
 };
 
 Measuring& MeasuringState()
@@ -243,16 +242,16 @@ Measuring& MeasuringState()
     return *state;
 }
 
-// Stops the job between problems when the module's static objects go; the group then waits for it.
 struct MeasuringWorker {
     Platform::ThreadPool::Group group{Platform::ThreadPool::Priority::Low, true};
-    ~MeasuringWorker() { MeasuringState().stopping.store(true, std::memory_order_relaxed); }
 };
 
 MeasuringWorker& Worker()
 {
-    static MeasuringWorker worker;
-    return worker;
+    // Never destroyed: instances that a host ends from an exit handler still make plans, which
+    // queue their measuring; a job that still runs at exit uses only state that stays.
+    static auto* const worker = new MeasuringWorker;
+    return *worker;
 }
 
 // Takes the measured plans for `fftSetUp` when it still waits for them (the measuring state's lock
@@ -308,9 +307,8 @@ void MeasureJob()
         {
             std::lock_guard<std::mutex> guard(state.lock);
             InstallFromWisdom(state);
-            const bool stopping = state.stopping.load(std::memory_order_relaxed);
             for (FftSpec* waiting : state.waiting) {
-                if (!waiting->tried && !stopping) {
+                if (!waiting->tried) {
                     fftSetUp = waiting;
                     break;
                 }

@@ -1,11 +1,15 @@
 #include "PluginCore/Context/PlumblineContextBase.h"
+#include "PluginCore/Plugin/Plugin.h"
 #include "PluginCore/Plugin/PluginCore.h"
 #include "XqBase/common/ConfigFileImpl.h"
 #include "canvas/core/Canvas.h"
+#include "controller/Trackable.h"
 #include "dsp/chain/AudioRecorder.h"
 #include "dsp/chain/DSPSet.h"
 #include "dsp/host/StandaloneElementHost.h"
 #include "standalone/AppContext.h"
+#include "targets/ReferenceController.h"
+#include "targets/ReferenceDialogs.h"
 #include "tools/corehost/CoreHost.h"
 #include "tools/testsupport/TempFolder.h"
 #include "tools/testsupport/XvfbServer.h"
@@ -24,7 +28,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -134,9 +140,45 @@ public:
     std::shared_ptr<ConfigFileImpl> settings;
 };
 
+// The user's choice of a reference file, as the plug-in's reference import asks for it.
+class ChosenFile : public Referencing::ReferenceDialogs {
+public:
+    explicit ChosenFile(std::string path) : m_path(std::move(path)) {}
+    ConfigFileImpl* GetSettings() override { return nullptr; }
+    void BeginModal() override {}
+    void EndModal() override {}
+    std::string ShowOpenFileDialog(const Referencing::OpenFileDialogOptions&) override { return m_path; }
+    std::optional<std::string> ShowFolderDialog(const std::string&, const std::string&) override { return {}; }
+
+private:
+    std::string m_path;
+};
+
+// Two minutes of 16-bit stereo noise at 44.1 kHz: long enough that its analysis still runs at exit.
+void WriteNoise(const std::string& path)
+{
+    constexpr std::uint32_t kFrames = 120 * 44100, kBytes = kFrames * 4;
+    std::ofstream out(path, std::ios::binary);
+    const auto word = [&](std::uint32_t value, int size) { out.write(reinterpret_cast<const char*>(&value), size); };
+    out.write("RIFF", 4);
+    word(36 + kBytes, 4);
+    out.write("WAVEfmt ", 8);
+    word(16, 4), word(1, 2), word(2, 2), word(44100, 4), word(44100 * 4, 4), word(4, 2), word(16, 2);
+    out.write("data", 4);
+    word(kBytes, 4);
+    std::mt19937 random(3);
+    std::vector<std::int16_t> samples(2 * 44100);
+    for (std::uint32_t second = 0; second < 120; ++second) {
+        for (std::int16_t& sample : samples)
+            sample = static_cast<std::int16_t>(static_cast<int>(random() % 16384) - 8192);
+        out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
+    }
+}
+
 // One instance of every kind, made and ended as a host makes and ends them: a plug-in made through
-// the core's entry with its editor open, the program's context over its own settings, the
-// program's analysis modules fed with audio, and a recording of its system audio in progress.
+// the core's entry with its editor open and a reference file's analysis running, the program's
+// context over its own settings, the program's analysis modules fed with audio, and a recording
+// of its system audio in progress.
 // Its settings and data go to a folder of its own, removed last.
 struct Instances {
     Instances()
@@ -165,6 +207,13 @@ struct Instances {
         editorOpen = FromCoreInstance(instance->Handle())
                          ->instantiateUI(reinterpret_cast<void*>(std::uintptr_t{parent}), 800, 600, 0, false,
                                          nullptr, false);
+        WriteNoise(folder.Join("reference.wav"));
+        auto* context = dynamic_cast<Context::PlumblineContextBase*>(
+            dynamic_cast<Plugin&>(*FromCoreInstance(instance->Handle())).GetContext());
+        auto& references = dynamic_cast<Controller::ReferenceController&>(*context->GetReferenceController());
+        references.LoadingStarted().Connect(tracker, [this] { analysing = true; });
+        ChosenFile chosen(folder.Join("reference.wav"));
+        references.PromptOpenSingleFile(chosen);
 
         programSettings = std::make_shared<ConfigFileImpl>(String("SOFTWARE/Korvane/VLT3APP"));
         application = std::make_unique<Application>(programSettings);
@@ -212,6 +261,8 @@ struct Instances {
     std::unique_ptr<CoreHost> host;
     std::unique_ptr<CoreHost::Instance> instance;
     bool editorOpen = false;
+    Trackable tracker;
+    bool analysing = false;
     xcb_connection_t* peer = nullptr;
     std::shared_ptr<ConfigFileImpl> programSettings;
     std::unique_ptr<Application> application;
@@ -247,6 +298,8 @@ TEST(InstancesAtExitThreaded, EndedByAnExitHandlerRegisteredBeforeTheFirst)
                 std::_Exit(3);
             if (!g_instances->recordingStarted)
                 std::_Exit(4);
+            if (!g_instances->analysing)
+                std::_Exit(6);
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
