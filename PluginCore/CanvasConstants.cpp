@@ -6,7 +6,10 @@
 
 namespace PluginCore {
 
-const std::vector<float> kXYPadSteps = {1.0f, 5.0f, 15.0f};
+// The containers and texts below are made on the heap and never destroyed: instances that a
+// host ends from an exit handler still read them, also when the core was loaded after that
+// handler was set.
+const std::vector<float>& kXYPadSteps = *new std::vector<float>{1.0f, 5.0f, 15.0f};
 
 std::string DataTypeTransferName(std::string_view name)
 {

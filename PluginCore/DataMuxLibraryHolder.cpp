@@ -9,27 +9,18 @@ namespace PluginCore {
 
 namespace {
 
-// A library marked to stay loaded outlives the record. This runs while the core is unloaded, so
-// nothing is allocated to hold it: memory kept only by the core's own data would be lost.
-struct RecordDeleter {
-    void operator()(DataMuxLibraryRecord* record) const noexcept
-    {
-        if (record->keepLoaded)
-            record->module.KeepLoaded();
-        delete record;
-    }
-};
-
 struct Holder {
     std::mutex lock;
-    std::unique_ptr<DataMuxLibraryRecord, RecordDeleter> record;
+    std::unique_ptr<DataMuxLibraryRecord> record;
     std::atomic<DataMuxLibraryRecord*> published{nullptr};
 };
 
 Holder& TheHolder()
 {
-    static Holder holder;
-    return holder;
+    // Never destroyed: instances that a host ends from an exit handler still say goodbye through
+    // the library, also when the core was loaded after that handler was set.
+    static auto* const holder = new Holder;
+    return *holder;
 }
 
 [[maybe_unused]] Holder& gHolderAtLoad = TheHolder();

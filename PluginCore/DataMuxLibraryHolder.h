@@ -5,14 +5,13 @@
 #include <string>
 
 // The process's one record of the shared data-multiplexer library: empty at load, created by the
-// first registry or message client that loads the library, freed when the core unloads.
+// first registry or message client that loads the library, kept (with the library loaded) for the
+// life of the process.
 namespace PluginCore {
 
 struct DataMuxLibraryRecord {
     std::string path;
     XqPlatform::Module::DynamicLibrary module;
-    // The library stays loaded at unload (its own threads may still run).
-    bool keepLoaded = false;
 };
 
 // Null until created. Any thread; the record itself is used only under the data-multiplexer

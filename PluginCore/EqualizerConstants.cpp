@@ -16,15 +16,18 @@ std::vector<float> WholeNumbers(int from, int to, int step)
 }
 } // namespace
 
-const std::vector<float> kEQFrequencyGrid = {20,   30,   40,   50,   60,   70,   80,   90,   100,
-                                             200,  300,  400,  500,  600,  700,  800,  900,  1000,
-                                             2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 10000};
-const std::vector<float> kEQFrequencyLabels = {20, 50, 100, 200, 500, 1000, 2000, 5000, 10000};
-const std::vector<float> kEQGainGrid = WholeNumbers(-30, 16, 1);
-const std::vector<float> kEQGainRulerCoarse = {-24, -18, -12, -6, 0, 6, 10};
-const std::vector<float> kEQGainRulerMedium = WholeNumbers(-24, 14, 2);
-const std::vector<float> kEQGainRulerFine = WholeNumbers(-30, 16, 1);
-const std::map<float, std::vector<float>> kEQGainRuler = {
+// The containers below are made on the heap and never destroyed: instances that a host ends from
+// an exit handler still read them, also when the core was loaded after that handler was set.
+const std::vector<float>& kEQFrequencyGrid =
+    *new std::vector<float>{20,  30,  40,  50,   60,   70,   80,   90,   100,  200,  300,  400,  500,  600,
+                            700, 800, 900, 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 10000};
+const std::vector<float>& kEQFrequencyLabels =
+    *new std::vector<float>{20, 50, 100, 200, 500, 1000, 2000, 5000, 10000};
+const std::vector<float>& kEQGainGrid = *new std::vector<float>(WholeNumbers(-30, 16, 1));
+const std::vector<float>& kEQGainRulerCoarse = *new std::vector<float>{-24, -18, -12, -6, 0, 6, 10};
+const std::vector<float>& kEQGainRulerMedium = *new std::vector<float>(WholeNumbers(-24, 14, 2));
+const std::vector<float>& kEQGainRulerFine = *new std::vector<float>(WholeNumbers(-30, 16, 1));
+const std::map<float, std::vector<float>>& kEQGainRuler = *new std::map<float, std::vector<float>>{
     {0.0f, kEQGainRulerCoarse}, {830.0f, kEQGainRulerMedium}, {1714.0f, kEQGainRulerFine}};
 
 std::vector<const std::vector<float>*> EQGainRulerTicks(float sizeMeasure)

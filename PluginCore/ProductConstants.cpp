@@ -8,19 +8,25 @@ namespace {
 constexpr int kProductGeneration = 3;
 } // namespace
 
-const String kShortProductName = fmt::format("VLT{}", kProductGeneration);
-const String kPluginShortName = kShortProductName;
-const String kFullProductName = fmt::format("Veltrane {}", kProductGeneration);
+// The containers and texts below are made on the heap and never destroyed: instances that a
+// host ends from an exit handler still read them, also when the core was loaded after that
+// handler was set.
+const String& kShortProductName = *new String(fmt::format("VLT{}", kProductGeneration));
+const String& kPluginShortName = *new String(kShortProductName);
+const String& kFullProductName = *new String(fmt::format("Veltrane {}", kProductGeneration));
 
-const std::vector<RemoteKeyTriple> kRemoteKeyTriples = {
+const std::vector<RemoteKeyTriple>& kRemoteKeyTriples = *new std::vector<RemoteKeyTriple>{
     {"veltrane2.audio", "veltrane2.spectrumType", "veltrane2.outputGain"},
 };
 
-const String kMeterStreamPath = fmt::format("meter.{}.{}", "Smooth Audio Streamer", "SmoothAudioDataStream");
-const String kAltSoloPath = String("dsp.%1").Arg("Alt Solo");
+const String& kMeterStreamPath =
+    *new String(fmt::format("meter.{}.{}", "Smooth Audio Streamer", "SmoothAudioDataStream"));
+const String& kAltSoloPath = *new String(String("dsp.%1").Arg("Alt Solo"));
 
-const std::vector<String> kAudioFileExtensions = {"wav", "mp3", "m4a", "aiff", "aif", "flac", "ogg"};
-const std::vector<String> kForbiddenFileNameCharacters = {"/", "\\", ":", "*", "?", "\"", "<", ">", "|"};
+const std::vector<String>& kAudioFileExtensions =
+    *new std::vector<String>{"wav", "mp3", "m4a", "aiff", "aif", "flac", "ogg"};
+const std::vector<String>& kForbiddenFileNameCharacters =
+    *new std::vector<String>{"/", "\\", ":", "*", "?", "\"", "<", ">", "|"};
 
 bool IsAcceptedAudioFileName(std::string_view fileName)
 {

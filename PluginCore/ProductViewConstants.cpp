@@ -36,34 +36,40 @@ OfferedShapes& TheOfferedShapes()
 
 } // namespace
 
-const std::vector<float> kEQViewGridMagnitudeTicks = {0.0f};
-const std::vector<String> kPlumbLineModeNames = {"Curve Mode", "Acceptable Ranges Mode", "Delta Mode"};
-const std::vector<String> kBandColourNames = {"orange", "teal", "lime", "pink", "blue"};
+// The containers and texts below are made on the heap and never destroyed: instances that a
+// host ends from an exit handler still read them, also when the core was loaded after that
+// handler was set.
+const std::vector<float>& kEQViewGridMagnitudeTicks = *new std::vector<float>{0.0f};
+const std::vector<String>& kPlumbLineModeNames =
+    *new std::vector<String>{"Curve Mode", "Acceptable Ranges Mode", "Delta Mode"};
+const std::vector<String>& kBandColourNames =
+    *new std::vector<String>{"orange", "teal", "lime", "pink", "blue"};
 
 const String& BandColourName(std::uint32_t band) noexcept
 {
     return kBandColourNames[band % kBandColourNames.size()];
 }
 
-const std::map<int, int> kSurgicalShapeTable = ShapeTable({{18, 18}, {19, 19}, {20, 20}, {21, 21}, {22, 22}});
-const std::map<int, int> kStandardShapeTable = ShapeTable({{0, 10},
-                                                           {1, 0},
-                                                           {2, 11},
-                                                           {3, 1},
-                                                           {4, 2},
-                                                           {5, 14},
-                                                           {6, 12},
-                                                           {7, 3},
-                                                           {8, 15},
-                                                           {9, 13},
-                                                           {10, 5},
-                                                           {11, 7},
-                                                           {12, 4},
-                                                           {13, 6},
-                                                           {14, 8},
-                                                           {15, 9},
-                                                           {16, 17},
-                                                           {17, 16}});
+const std::map<int, int>& kSurgicalShapeTable =
+    *new std::map<int, int>(ShapeTable({{18, 18}, {19, 19}, {20, 20}, {21, 21}, {22, 22}}));
+const std::map<int, int>& kStandardShapeTable = *new std::map<int, int>(ShapeTable({{0, 10},
+                                                                                    {1, 0},
+                                                                                    {2, 11},
+                                                                                    {3, 1},
+                                                                                    {4, 2},
+                                                                                    {5, 14},
+                                                                                    {6, 12},
+                                                                                    {7, 3},
+                                                                                    {8, 15},
+                                                                                    {9, 13},
+                                                                                    {10, 5},
+                                                                                    {11, 7},
+                                                                                    {12, 4},
+                                                                                    {13, 6},
+                                                                                    {14, 8},
+                                                                                    {15, 9},
+                                                                                    {16, 17},
+                                                                                    {17, 16}}));
 
 std::optional<int> TranslateSurgicalShape(int shape) noexcept
 {

@@ -7,10 +7,15 @@
 
 namespace PluginCore {
 
-const std::vector<float> kSpectrumFrequencyTicks = {60, 100, 300, 600, 1000, 3000, 6000, 10000};
-const std::vector<float> kSpectrumFrequencyTicksLabels = {60, 100, 300, 600, 1000, 3000, 6000, 10000};
-const std::vector<float> kSpectrumGridMagnitudeTicks = {0};
-const std::vector<float> kSpectrumMagnitudeTicks = {-20, -40, -60, -80, -100};
+// The containers and texts below are made on the heap and never destroyed: instances that a
+// host ends from an exit handler still read them, also when the core was loaded after that
+// handler was set.
+const std::vector<float>& kSpectrumFrequencyTicks =
+    *new std::vector<float>{60, 100, 300, 600, 1000, 3000, 6000, 10000};
+const std::vector<float>& kSpectrumFrequencyTicksLabels =
+    *new std::vector<float>{60, 100, 300, 600, 1000, 3000, 6000, 10000};
+const std::vector<float>& kSpectrumGridMagnitudeTicks = *new std::vector<float>{0};
+const std::vector<float>& kSpectrumMagnitudeTicks = *new std::vector<float>{-20, -40, -60, -80, -100};
 
 const float kSpectrumPresenceThreshold = std::exp(-20.723267f);
 const float kMeterBandOffset = std::exp(-3.4538777f);

@@ -11,14 +11,16 @@ namespace PluginCore {
 
 using XqCore::Private::String;
 
-inline const String kAudioDataChannelName = "Audio Data";
-inline const String kReadoutUnitSuffix = " dB";
-inline const String kSpectrumStreamNameFormat = "SmoothNDimAudioDataStream {}";
+// Made on the heap and never destroyed: instances that a host ends from an exit handler still
+// read them, also when the core was loaded after that handler was set.
+inline const String& kAudioDataChannelName = *new String("Audio Data");
+inline const String& kReadoutUnitSuffix = *new String(" dB");
+inline const String& kSpectrumStreamNameFormat = *new String("SmoothNDimAudioDataStream {}");
 
-extern const std::vector<float> kSpectrumFrequencyTicks;       // Hz
-extern const std::vector<float> kSpectrumFrequencyTicksLabels; // Hz
-extern const std::vector<float> kSpectrumGridMagnitudeTicks;   // dB
-extern const std::vector<float> kSpectrumMagnitudeTicks;       // dB
+extern const std::vector<float>& kSpectrumFrequencyTicks;       // Hz
+extern const std::vector<float>& kSpectrumFrequencyTicksLabels; // Hz
+extern const std::vector<float>& kSpectrumGridMagnitudeTicks;   // dB
+extern const std::vector<float>& kSpectrumMagnitudeTicks;       // dB
 
 // e^-20.723267 (about -180 dB) and e^-3.4538777 (10^-1.5), in single precision.
 extern const float kSpectrumPresenceThreshold;

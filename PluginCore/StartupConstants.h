@@ -9,8 +9,10 @@ namespace PluginCore {
 
 // The style-sheet variable wrapper: a value "var(" name ")" refers to a variable. The lengths are
 // taken from the texts. Compare these texts by content, never by address.
-inline const std::string kStyleSheetVariablePrefix = "var(";
-inline const std::string kStyleSheetVariableSuffix = ")";
+// Made on the heap and never destroyed: instances that a host ends from an exit handler still
+// read them, also when the core was loaded after that handler was set.
+inline const std::string& kStyleSheetVariablePrefix = *new std::string("var(");
+inline const std::string& kStyleSheetVariableSuffix = *new std::string(")");
 inline const std::int32_t kStyleSheetVariablePrefixLength =
     static_cast<std::int32_t>(kStyleSheetVariablePrefix.size());
 inline const std::int32_t kStyleSheetVariableSuffixLength =

@@ -36,8 +36,10 @@ struct ManagerList {
 
 ManagerList& Managers()
 {
-    static ManagerList list;
-    return list;
+    // Never destroyed: a host may end its instances, and their managers, from an exit handler
+    // that runs after the statics made since have gone.
+    static auto* const list = new ManagerList;
+    return *list;
 }
 
 } // namespace

@@ -19,7 +19,9 @@ using Tavi::ContinuousAnalysis::AnalysisStatePointer;
 using Tavi::ContinuousAnalysis::MakeAnalysisStateDocument;
 using Tavi::ContinuousAnalysis::MakeConnectionsDocument;
 
-const XqCore::Private::String kWebViewState = "webview-state";
+// Made on the heap and never destroyed: instances that a host ends from an exit handler still
+// read it, also when the core was loaded after that handler was set.
+const XqCore::Private::String& kWebViewState = *new XqCore::Private::String("webview-state");
 
 KVCAny Entry(KVCObject* object)
 {

@@ -23,16 +23,17 @@ namespace {
 
 using XqCore::Private::String;
 
+// Never destroyed: editors that a host ends from an exit handler still reach them.
 const String& WidthKeyPath()
 {
-    static const String path(fmt::format("{}.{}", "Global UI", "PluginWidth"));
-    return path;
+    static const auto* const path = new String(fmt::format("{}.{}", "Global UI", "PluginWidth"));
+    return *path;
 }
 
 const String& HeightKeyPath()
 {
-    static const String path(fmt::format("{}.{}", "Global UI", "PluginHeight"));
-    return path;
+    static const auto* const path = new String(fmt::format("{}.{}", "Global UI", "PluginHeight"));
+    return *path;
 }
 
 int Rounded(float value)

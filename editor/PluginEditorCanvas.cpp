@@ -75,9 +75,10 @@ void InstallPluginEditorCanvas()
     subsystems.editorCanvas = [](Canvas* canvas) -> Context::EditorCanvas* {
         if (!canvas)
             return nullptr;
-        static std::unique_ptr<PluginEditorCanvas> face;
-        face = std::make_unique<PluginEditorCanvas>(*canvas);
-        return face.get();
+        // Never destroyed: instances that a host ends from an exit handler still reach it.
+        static auto* const face = new std::unique_ptr<PluginEditorCanvas>;
+        *face = std::make_unique<PluginEditorCanvas>(*canvas);
+        return face->get();
     };
     Context::InstallContextSubsystems(std::move(subsystems));
 }

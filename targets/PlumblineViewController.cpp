@@ -20,9 +20,11 @@ namespace {
 using Plumbline::TargetCurve;
 using XqCore::Private::String;
 
-const String kPrimaryPathKey = "Primary Curve Path";
-const String kSecondaryPathKey = "Secondary Curve Path";
-const String kBlendAmountKey = "Target Blend Amount";
+// Made on the heap and never destroyed: instances that a host ends from an exit handler still
+// read it, also when the core was loaded after that handler was set.
+const String& kPrimaryPathKey = *new String("Primary Curve Path");
+const String& kSecondaryPathKey = *new String("Secondary Curve Path");
+const String& kBlendAmountKey = *new String("Target Blend Amount");
 
 std::vector<String> ToStrings(const std::vector<std::string>& texts)
 {

@@ -5,8 +5,9 @@ namespace Context {
 namespace {
 ContextSubsystems& Installed()
 {
-    static ContextSubsystems subsystems;
-    return subsystems;
+    // Never destroyed: instances that a host ends from an exit handler still reach it.
+    static auto* const subsystems = new ContextSubsystems;
+    return *subsystems;
 }
 } // namespace
 

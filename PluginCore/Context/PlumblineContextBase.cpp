@@ -14,7 +14,10 @@ namespace Context {
 
 namespace {
 
-const std::vector<String> kSpectrumTypeNames = {"Linear", "1/3 Octave", "Critical", "Full Octave"};
+// Made on the heap and never destroyed: instances that a host ends from an exit handler still
+// read it, also when the core was loaded after that handler was set.
+const std::vector<String>& kSpectrumTypeNames =
+    *new std::vector<String>{"Linear", "1/3 Octave", "Critical", "Full Octave"};
 
 value_range<unsigned int> SpectrumTypeRange()
 {
@@ -129,8 +132,8 @@ void PlumblineContextBase::OnHostTrackInfoChanged()
     m_peerName.Set(track && !track->IsEmpty() ? *track : String(PluginCore::kFullProductName));
 }
 
-const String PlumblineContextBase::kPeerValuesKey = "veltrane2";
-const String PlumblineContextBase::kPeerVersion = "2.0";
+const String& PlumblineContextBase::kPeerValuesKey = *new String("veltrane2");
+const String& PlumblineContextBase::kPeerVersion = *new String("2.0");
 
 bool PlumblineContextBase::AcceptPeer(IPCInterface& ipc, Util::Uuid instance)
 {

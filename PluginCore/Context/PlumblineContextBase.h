@@ -94,8 +94,8 @@ public:
     // Whether a remote instance is followed: its "veltrane2.version" begins with "2" before any '.'.
     static bool AcceptPeer(IPCInterface& ipc, Util::Uuid instance);
     // What this instance publishes under "veltrane2" for AcceptPeer and the peers' name lookup.
-    static const String kPeerValuesKey; // "veltrane2"
-    static const String kPeerVersion;   // "2.0"
+    static const String& kPeerValuesKey; // "veltrane2"
+    static const String& kPeerVersion;   // "2.0"
 
     // The editor's main view; the editor sets it once the view exists.
     void SetEditorWindow(std::weak_ptr<EditorView> view);

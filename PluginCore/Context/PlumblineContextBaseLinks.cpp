@@ -16,7 +16,9 @@ namespace Context {
 
 namespace {
 
-const String kBuiltIn = "__builtin__";
+// Made on the heap and never destroyed: instances that a host ends from an exit handler still
+// read it, also when the core was loaded after that handler was set.
+const String& kBuiltIn = *new String("__builtin__");
 
 // ASCII letters folded, then byte-wise with a shorter prefix first.
 bool NameLess(const ConnectionSelection& a, const ConnectionSelection& b)

@@ -7,8 +7,10 @@ namespace Context {
 
 namespace {
 
-const String kPlumbLineUIKey = "Plumb Line UI";
-const String kAssistantKey = "oqagent";
+// Made on the heap and never destroyed: instances that a host ends from an exit handler still
+// read it, also when the core was loaded after that handler was set.
+const String& kPlumbLineUIKey = *new String("Plumb Line UI");
+const String& kAssistantKey = *new String("oqagent");
 
 const Util::Dictionary* DictionaryAt(const Util::Dictionary& tree, const String& key)
 {

@@ -9,9 +9,13 @@ namespace Context {
 
 namespace {
 
-const std::array<String, 6> kScaleNames = {"Linear", "Mel", "Log", "Ext Log", "Flat Log", "Piano Roll"};
-const std::vector<String> kAverageNames = {"Real Time", "1 sec", "3 secs", "5 secs", "10 secs", "Infinite"};
-const std::array<String, 3> kWebViewSourceNames = {"LocalHost", "Dev", "Prod"};
+const std::array<String, 6>& kScaleNames =
+    *new std::array<String, 6>{"Linear", "Mel", "Log", "Ext Log", "Flat Log", "Piano Roll"};
+// Made on the heap and never destroyed: instances that a host ends from an exit handler still
+// read it, also when the core was loaded after that handler was set.
+const std::vector<String>& kAverageNames =
+    *new std::vector<String>{"Real Time", "1 sec", "3 secs", "5 secs", "10 secs", "Infinite"};
+const std::array<String, 3>& kWebViewSourceNames = *new std::array<String, 3>{"LocalHost", "Dev", "Prod"};
 constexpr unsigned int kProdSource = 2;
 
 std::vector<String> BandNames()

@@ -210,11 +210,8 @@ Registry::Registry(std::uint32_t kind, XqCore::Private::checked_value<String> li
             const std::string path = LibraryToLoad(libraryPath, usePathUnchanged);
             PluginCore::DataMuxLibraryRecord& record = PluginCore::CreateDataMuxLibrary();
             record.path = path;
-            if (record.module.Open(path)) {
-                // Its own threads may outlive the core's unload.
-                record.keepLoaded = true;
+            if (record.module.Open(path))
                 BindAll(record.module);
-            }
         }
     }
     if (gFunctions.createRegistry)

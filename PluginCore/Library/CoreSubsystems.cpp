@@ -54,11 +54,12 @@ private:
             m_timer.reset();
         return m_timer.has_value();
     }
-    // Timers and editors are made on the host's UI thread only.
+    // Timers and editors are made on the host's UI thread only. Never destroyed: a host may end its
+    // instances from an exit handler that runs after the statics made since have gone.
     static std::vector<CanvasIdleTimer*>& Waiting()
     {
-        static std::vector<CanvasIdleTimer*> waiting;
-        return waiting;
+        static auto* const waiting = new std::vector<CanvasIdleTimer*>;
+        return *waiting;
     }
 
     std::uint32_t m_interval;

@@ -132,8 +132,9 @@ ResourceManager::~ResourceManager() = default;
 
 ResourceManager& ResourceManager::Instance()
 {
-    static ResourceManager manager;
-    return manager;
+    // Never destroyed: instances that a host ends from an exit handler still reach it.
+    static auto* const manager = new ResourceManager;
+    return *manager;
 }
 
 std::optional<FolderPath> ResourceManager::GetFolder(int slot) const

@@ -28,8 +28,9 @@ String Folded(const String& text)
 
 Profiler& Profiler::Instance()
 {
-    static Profiler registry(XqCore::Private::ConfigFileImpl("SOFTWARE/Korvane"));
-    return registry;
+    // Never destroyed: instances that a host ends from an exit handler still unregister from it.
+    static auto* const registry = new Profiler(XqCore::Private::ConfigFileImpl("SOFTWARE/Korvane"));
+    return *registry;
 }
 
 Profiler::Profiler(const XqCore::Private::ConfigFileImpl& settings)

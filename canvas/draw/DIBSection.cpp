@@ -48,8 +48,9 @@ public:
 
 std::shared_ptr<SectionMemory>& CurrentMemory()
 {
-    static std::shared_ptr<SectionMemory> memory = std::make_shared<HeapSectionMemory>();
-    return memory;
+    // Never destroyed: instances that a host ends from an exit handler still reach it.
+    static auto* const memory = new std::shared_ptr<SectionMemory>(std::make_shared<HeapSectionMemory>());
+    return *memory;
 }
 
 } // namespace

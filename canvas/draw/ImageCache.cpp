@@ -6,8 +6,9 @@ namespace UI {
 
 ImageCache& ImageCache::Instance()
 {
-    static ImageCache cache;
-    return cache;
+    // Never destroyed: instances that a host ends from an exit handler still reach it.
+    static auto* const cache = new ImageCache;
+    return *cache;
 }
 
 void ImageCache::RemoveRecent(const String& path)

@@ -12,17 +12,16 @@ namespace UI::Native {
 
 namespace {
 
-// Owns the installed object from load to unload. Until the X11 services exist the process runs on
-// the headless ones.
+// Owns the installed object. Until the X11 services exist the process runs on the headless ones.
 struct Holder {
     std::atomic<PlatformSupportFactoryImpl*> support{new PlatformSupportFactoryHeadless};
-    ~Holder() { delete support.exchange(nullptr); }
 };
 
 Holder& TheHolder()
 {
-    static Holder holder;
-    return holder;
+    // Never destroyed: editors that a host ends from an exit handler still reach the services.
+    static auto* const holder = new Holder;
+    return *holder;
 }
 
 // Cursors reach the screen through whichever services are installed.
@@ -35,8 +34,9 @@ public:
 
 CursorServices& TheCursorServices()
 {
-    static PlatformCursorServices services;
-    return services;
+    // Never destroyed: instances that a host ends from an exit handler still reach it.
+    static auto* const services = new PlatformCursorServices;
+    return *services;
 }
 
 // Makes sure the holder exists before any other static object asks for it; frames of this process

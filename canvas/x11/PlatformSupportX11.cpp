@@ -49,11 +49,12 @@ std::atomic<XqPlatform::Events::WakeEvent*> g_loopWake{nullptr};
 // next one.
 LoopTimerTickSource& SharedTickSource()
 {
-    static LoopTimerTickSource source([] {
+    // Never destroyed: instances that a host ends from an exit handler still reach it.
+    static auto* const source = new LoopTimerTickSource([] {
         if (XqPlatform::Events::WakeEvent* wake = g_loopWake.load(std::memory_order_acquire))
             wake->Signal();
     });
-    return source;
+    return *source;
 }
 
 struct ProgramIdentity {

@@ -70,8 +70,9 @@ std::string ImagePath(const char* relative)
 
 std::optional<std::set<int>>& ProcessShapes()
 {
-    static std::optional<std::set<int>> shapes;
-    return shapes;
+    // Never destroyed: instances that a host ends from an exit handler still reach it.
+    static auto* const shapes = new std::optional<std::set<int>>;
+    return *shapes;
 }
 
 } // namespace

@@ -19,8 +19,9 @@ namespace Iir = DSP::Shared::EqualizerIIR;
 
 std::function<int(int)>& BandShapeLookup()
 {
-    static std::function<int(int)> lookup;
-    return lookup;
+    // Never destroyed: instances that a host ends from an exit handler still reach it.
+    static auto* const lookup = new std::function<int(int)>;
+    return *lookup;
 }
 
 std::function<int(int)>& SurgicalShapeLookup()

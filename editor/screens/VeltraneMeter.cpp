@@ -38,7 +38,9 @@ using DSP::SmoothSpectrumCalculatorConstants::AverageWindowSize;
 using DSP::SmoothSpectrumCalculatorConstants::FFTSize;
 
 const char* const kBandNames[Meter::kBandCount] = {"Low", "Low-Mid", "High-Mid", "High"};
-const String kStreamName("SmoothAudioDataStream");
+// Made on the heap and never destroyed: instances that a host ends from an exit handler still
+// read it, also when the core was loaded after that handler was set.
+const String& kStreamName = *new String("SmoothAudioDataStream");
 constexpr std::uint32_t kDurationsMs[5] = {0, 1000, 3000, 5000, 10000};
 constexpr float kStrokeGamma = 1.0f;
 // How far, in device pixels, the stroked measured curve may pass from a point it leaves out.

@@ -86,13 +86,14 @@ ButtonInteraction ButtonInteraction::Watched(ButtonInteraction interaction)
 
 const std::shared_ptr<const ButtonInteractionParamWatch>& ButtonInteraction::GetWatch() const
 {
-    static const std::shared_ptr<const ButtonInteractionParamWatch> kNone;
+    // Never destroyed: views that a host ends from an exit handler still reach it.
+    static const auto* const kNone = new std::shared_ptr<const ButtonInteractionParamWatch>;
     return std::visit(
         [](const auto& kind) -> const std::shared_ptr<const ButtonInteractionParamWatch>& {
             if constexpr (requires { kind.watch; })
                 return kind.watch;
             else
-                return kNone;
+                return *kNone;
         },
         static_cast<const variant&>(*this));
 }

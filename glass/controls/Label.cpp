@@ -7,7 +7,9 @@
 namespace Glass::Primitive {
 namespace {
 
-const std::string kEllipsis = "\xE2\x80\xA6";
+// Made on the heap and never destroyed: instances that a host ends from an exit handler still
+// read it, also when the core was loaded after that handler was set.
+const std::string& kEllipsis = *new std::string("\xE2\x80\xA6");
 
 bool IsContinuationByte(char c)
 {

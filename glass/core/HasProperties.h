@@ -41,8 +41,9 @@ namespace Glass {
 // A tag's name as the holder's key, made once.
 template <class Tag> const XqCore::Private::String& PropertyKeyOf()
 {
-    static const XqCore::Private::String key(PropertyNameOf<Tag>());
-    return key;
+    // Never destroyed: instances that a host ends from an exit handler still reach it.
+    static const auto* const key = new XqCore::Private::String(PropertyNameOf<Tag>());
+    return *key;
 }
 
 class HasPropertiesBase {
@@ -165,16 +166,17 @@ public:
         return definitions;
     }
 
-    // What MakeDefinitions says, once for the class: the entries in registration order.
+    // What MakeDefinitions says, once for the class: the entries in registration order. Never
+    // destroyed: views that a host ends from an exit handler still reach it.
     static const Table& GetTable()
     {
-        static const Table table = [] {
+        static const auto* const table = new Table([] {
             Table made;
             std::size_t next = sizeof...(Tags);
             ((made[--next] = makeEntry<Tags>()), ...);
             return made;
-        }();
-        return table;
+        }());
+        return *table;
     }
 
 protected:

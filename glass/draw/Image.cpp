@@ -36,8 +36,9 @@ struct CacheKeyHash {
 std::mutex g_cacheMutex;
 std::unordered_map<CacheKey, Draw2D::Image, CacheKeyHash>& Cache()
 {
-    static std::unordered_map<CacheKey, Draw2D::Image, CacheKeyHash> cache;
-    return cache;
+    // Never destroyed: instances that a host ends from an exit handler still reach it.
+    static auto* const cache = new std::unordered_map<CacheKey, Draw2D::Image, CacheKeyHash>;
+    return *cache;
 }
 std::atomic<int> g_decodes{0};
 

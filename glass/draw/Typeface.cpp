@@ -15,16 +15,17 @@ namespace {
 
 using SystemKey = std::tuple<std::string, FontWeight, FontStyle>;
 
+// The caches are never destroyed: views that a host ends from an exit handler still reach them.
 std::map<SystemKey, std::weak_ptr<Draw2D::Face>>& SystemTypefaceCache()
 {
-    static std::map<SystemKey, std::weak_ptr<Draw2D::Face>> cache;
-    return cache;
+    static auto* const cache = new std::map<SystemKey, std::weak_ptr<Draw2D::Face>>;
+    return *cache;
 }
 
 std::map<std::string, std::weak_ptr<Draw2D::Face>>& ResourceTypefaceCache()
 {
-    static std::map<std::string, std::weak_ptr<Draw2D::Face>> cache;
-    return cache;
+    static auto* const cache = new std::map<std::string, std::weak_ptr<Draw2D::Face>>;
+    return *cache;
 }
 
 // A live entry's face; a dead entry is dropped.
@@ -44,7 +45,9 @@ SharedTypeface MatchSystem(const std::string& name, FontWeight weight, FontStyle
     const int bits = (weight == FontWeight::Bold ? UI::FontFace::kBold : 0) |
                      (style == FontStyle::Italic ? UI::FontFace::kItalic : 0);
     // The font configuration does not change while the program runs: each question is asked once.
-    static std::map<std::pair<std::string, int>, std::optional<UI::FontFace::FamilyFile>> answers;
+    static auto* const known =
+        new std::map<std::pair<std::string, int>, std::optional<UI::FontFace::FamilyFile>>;
+    auto& answers = *known;
     auto it = answers.find({name, bits});
     if (it == answers.end())
         it = answers.emplace(std::pair(name, bits), UI::FontFace::MatchFamilyFile(XqCore::Private::String(name), bits))

@@ -27,8 +27,10 @@ namespace SSCalc = DSP::SmoothSpectrumCalculatorConstants;
 
 namespace {
 
-const String kDelegatePropertyName("Meter Data Stream Result Delegate");
-const String kStreamChildName("SmoothNDimAudioDataStream");
+// Made on the heap and never destroyed: instances that a host ends from an exit handler still
+// read it, also when the core was loaded after that handler was set.
+const String& kDelegatePropertyName = *new String("Meter Data Stream Result Delegate");
+const String& kStreamChildName = *new String("SmoothNDimAudioDataStream");
 // The mid line of a mirrored spectrum: 74828C, opaque.
 constexpr std::uint32_t kMidLineColor = 0xFF74828Cu;
 constexpr std::string_view kFreqRulerPositionNames[] = {"Bottom", "Top"};

@@ -58,15 +58,18 @@ constexpr Color Rgb(int r, int g, int b, float alpha)
     return Color{static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f,
                  static_cast<float>(b) / 255.0f, alpha};
 }
+// Never destroyed: views that a host ends from an exit handler still reach them.
 inline const std::vector<Color>& DefaultLineColors()
 {
-    static const std::vector<Color> colours{Rgb(0x31, 0x3A, 0x42, 0.3f), Rgb(0x56, 0x60, 0x68, 1.0f)};
-    return colours;
+    static const auto* const colours =
+        new std::vector<Color>{Rgb(0x31, 0x3A, 0x42, 0.3f), Rgb(0x56, 0x60, 0x68, 1.0f)};
+    return *colours;
 }
 inline const std::vector<Color>& DefaultFillColors()
 {
-    static const std::vector<Color> colours{Rgb(0x31, 0x3A, 0x42, 0.3f), Rgb(0x56, 0x60, 0x68, 0.15f)};
-    return colours;
+    static const auto* const colours =
+        new std::vector<Color>{Rgb(0x31, 0x3A, 0x42, 0.3f), Rgb(0x56, 0x60, 0x68, 0.15f)};
+    return *colours;
 }
 const std::vector<float>& DefaultFrequencyTicks();
 const std::vector<float>& DefaultFrequencyTicksLabels();

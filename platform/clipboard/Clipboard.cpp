@@ -16,8 +16,9 @@ struct Store {
 
 Store& TheStore()
 {
-    static Store store;
-    return store;
+    // Never destroyed: instances that a host ends from an exit handler still reach it.
+    static auto* const store = new Store;
+    return *store;
 }
 
 constexpr std::uint32_t kFirstRegistered = 0xC000;

@@ -17,13 +17,13 @@
 namespace XqPlatform::Memory {
 
 struct WriteAheadRegistry {
-    // Made by the first buffer, so it goes after every buffer made before it; the last buffer's
-    // unregistration has joined the thread by then. Destroyed with the module, so a core that is
-    // unloaded leaves nothing behind.
+    // Never destroyed: a host may end its instances, and with them their buffers, from an exit
+    // handler that runs after the statics made since have gone. The last buffer's unregistration
+    // joins the thread.
     static WriteAheadRegistry& Get()
     {
-        static WriteAheadRegistry registry;
-        return registry;
+        static auto* const registry = new WriteAheadRegistry;
+        return *registry;
     }
 
     // The background thread holds the lock while it populates pages. A process that forks then
@@ -33,40 +33,16 @@ struct WriteAheadRegistry {
     // touches is populated on its own thread, as without us).
     WriteAheadRegistry() { ::pthread_atfork(&BeforeFork, &AfterForkInParent, &AfterForkInChild); }
 
-    static void BeforeFork()
-    {
-        if (s_alive.load(std::memory_order_acquire))
-            Get().lock.lock();
-    }
-    static void AfterForkInParent()
-    {
-        if (s_alive.load(std::memory_order_acquire))
-            Get().lock.unlock();
-    }
+    static void BeforeFork() { Get().lock.lock(); }
+    static void AfterForkInParent() { Get().lock.unlock(); }
     static void AfterForkInChild()
     {
-        if (!s_alive.load(std::memory_order_acquire))
-            return;
         WriteAheadRegistry& registry = Get();
         // The parent's thread handle names no thread here: forget it without joining.
         new (&registry.worker) std::thread();
         new (&registry.wake) std::condition_variable();
         ++registry.generation;
         registry.lock.unlock();
-    }
-
-    ~WriteAheadRegistry()
-    {
-        s_alive.store(false, std::memory_order_release);
-        std::thread ending;
-        {
-            const std::lock_guard hold(lock);
-            ++generation;
-            ending = std::move(worker);
-        }
-        wake.notify_all();
-        if (ending.joinable())
-            ending.join();
     }
 
     void Register(WriteAhead* entry)
@@ -153,7 +129,6 @@ struct WriteAheadRegistry {
     std::thread worker;
     std::uint64_t generation = 0;
     std::uint64_t registrations = 0;
-    static inline std::atomic<bool> s_alive{true};
 };
 
 WriteAhead::WriteAhead(const ZeroedPages& pages, std::size_t lanes, std::size_t laneStride, std::size_t laneBytes)

@@ -158,8 +158,10 @@ Pool::~Pool()
 
 Pool& Pool::Process()
 {
-    static Pool pool;
-    return pool;
+    // Never destroyed: instances that a host ends from an exit handler still cancel and wait for
+    // their jobs; the process's end takes the threads.
+    static auto* const pool = new Pool;
+    return *pool;
 }
 
 void Pool::Shutdown()

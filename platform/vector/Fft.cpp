@@ -233,25 +233,25 @@ struct Measuring {
     bool jobQueued = false;
     bool wisdomRead = false;
     std::atomic<bool> enabled{false};
-    std::atomic<bool> stopping{false};
 };
 
 Measuring& MeasuringState()
 {
-    static Measuring state;
-    return state;
+    // Never destroyed: instances that a host ends from an exit handler still reach it.
+    static auto* const state = new Measuring;
+    return *state;
 }
 
-// Stops the job between problems when the module's static objects go; the group then waits for it.
 struct MeasuringWorker {
     Platform::ThreadPool::Group group{Platform::ThreadPool::Priority::Low, true};
-    ~MeasuringWorker() { MeasuringState().stopping.store(true, std::memory_order_relaxed); }
 };
 
 MeasuringWorker& Worker()
 {
-    static MeasuringWorker worker;
-    return worker;
+    // Never destroyed: instances that a host ends from an exit handler still make plans, which
+    // queue their measuring; a job that still runs at exit uses only state that stays.
+    static auto* const worker = new MeasuringWorker;
+    return *worker;
 }
 
 // Takes the measured plans for `fftSetUp` when it still waits for them (the measuring state's lock
@@ -307,9 +307,8 @@ void MeasureJob()
         {
             std::lock_guard<std::mutex> guard(state.lock);
             InstallFromWisdom(state);
-            const bool stopping = state.stopping.load(std::memory_order_relaxed);
             for (FftSpec* waiting : state.waiting) {
-                if (!waiting->tried && !stopping) {
+                if (!waiting->tried) {
                     fftSetUp = waiting;
                     break;
                 }

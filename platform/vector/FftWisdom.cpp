@@ -98,11 +98,12 @@ std::optional<std::string> TakeSection(std::string_view& rest, std::string_view 
     return text;
 }
 
-// What this process read or measured. Guarded by the planner lock.
+// What this process read or measured. Guarded by the planner lock. Never destroyed: instances
+// that a host ends from an exit handler still make plans.
 WisdomTexts& KnownWisdom()
 {
-    static WisdomTexts texts;
-    return texts;
+    static auto* const texts = new WisdomTexts;
+    return *texts;
 }
 
 void ImportLocked(const WisdomTexts& texts)

@@ -24,7 +24,9 @@ namespace WV = XqPlatform::WebView;
 namespace {
 
 std::atomic<bool> g_devTools{false};
-std::shared_ptr<WV::WebRuntime> g_defaultRuntime;
+// Made on the heap and never destroyed: the display's services that editors end from an exit
+// handler put back the runtime they replaced.
+std::shared_ptr<WV::WebRuntime>& g_defaultRuntime = *new std::shared_ptr<WV::WebRuntime>;
 
 constexpr std::string_view kEmbeddedPrefix = "resource://embedded/";
 constexpr std::string_view kOctetStream = "application/octet-stream";

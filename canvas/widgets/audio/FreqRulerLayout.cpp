@@ -121,8 +121,10 @@ const Table& LogHorizontalTable()
     return t;
 }
 
-const std::vector<double> kVerticalFinest = {200,  400,  1200, 2500,  3500,  4000,  4500,  6000,
-                                             8000, 9000, 12000, 25000, 35000, 40000, 55000, 60000};
+// Made on the heap and never destroyed: instances that a host ends from an exit handler still
+// read it, also when the core was loaded after that handler was set.
+const std::vector<double>& kVerticalFinest = *new std::vector<double>{
+    200, 400, 1200, 2500, 3500, 4000, 4500, 6000, 8000, 9000, 12000, 25000, 35000, 40000, 55000, 60000};
 
 const Table& PerceptualVerticalTable()
 {

@@ -38,7 +38,8 @@ struct ColorMap {
 
 const std::vector<ColorMap>& ColorMaps()
 {
-    static const std::vector<ColorMap> maps = {
+    // Never destroyed: views that a host ends from an exit handler still reach it.
+    static const auto* const maps = new std::vector<ColorMap>{
         {0.7, {{-120, {0, 0, 0}}, {-100, {7, 12, 0}}, {-85, {50, 51, 48}}, {-67, {96, 128, 64}},
                {-13, {195, 217, 173}}, {0, {238, 255, 247}}}},
         {0.7, {{-120, {0, 0, 0}}, {-112, {0.5f, 13.3f, 36.5f}}, {-103, {5.3f, 22.7f, 52.7f}},
@@ -73,7 +74,7 @@ const std::vector<ColorMap>& ColorMaps()
         {0.5, {{-120, {0, 0, 0}}, {-40, {255, 133, 71}}, {0, {255, 241, 235}}}},
         {0.5, {{-120, {0, 0, 0}}, {-40, {255, 71, 157}}, {0, {240, 235, 255}}}},
     };
-    return maps;
+    return *maps;
 }
 
 struct Rgb {
