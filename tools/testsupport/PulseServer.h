@@ -126,8 +126,9 @@ public:
             return false;
         }
         m_address = "unix:" + m_socket;
-        // The socket appears when its module loads; the server answers once start-up is complete.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        // The socket appears when its module loads; the server answers once start-up is complete,
+        // which a machine loaded far past its cores can delay by tens of seconds.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
             if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
                 m_pid = -1;

@@ -51,11 +51,12 @@ public:
             close(fds[0]);
             return;
         }
-        // The server writes its display number once it accepts connections.
+        // The server writes its display number once it accepts connections; on a machine loaded far
+        // past its cores that can take tens of seconds, which is no reason to skip a test.
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
         char c = 0;
-        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        while (poll(&p, 1, 60000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
             number.push_back(c);
         close(fds[0]);
         if (!number.empty())
