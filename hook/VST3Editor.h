@@ -5,6 +5,7 @@
 #include "platform/vst3/Vst3.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -79,9 +80,12 @@ private:
     void UnregisterEventHandlers();
     void Dispatch();
     // The host's pixels in the core's units: the core sizes its window in pixels at scale 1.
+    // Rounded half away from zero, as the core's window rounds its own pixels into units:
+    // truncated, an odd number of pixels at scale 2 named a unit less than the window then took,
+    // and the editor and a host that holds its window's size traded sizes for ever.
     std::int32_t Unscaled(Vst3::int32 pixels) const
     {
-        return static_cast<std::int32_t>(static_cast<float>(pixels) / m_scale);
+        return static_cast<std::int32_t>(std::lround(static_cast<float>(pixels) / m_scale));
     }
 
     std::atomic<Vst3::uint32> m_refCount{1};

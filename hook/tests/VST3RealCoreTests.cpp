@@ -1694,6 +1694,68 @@ TEST_F(VST3RealCoreMainWindowAtScale2Threaded, TheEditorAtContentScale2MatchesIt
     view->release();
 }
 
+// A host that holds the editor's window at its own size, as a socket does, and names that size
+// again whenever the window leaves it: at an odd number of pixels at scale 2 (half a unit) the
+// editor keeps the host's size instead of trading sizes with it for ever, and the usage-data card
+// and its dimming stay over it.
+TEST_F(VST3RealCoreMainWindowAtScale2Threaded, TheUsageDataCardStaysOverAnEditorTheHostHoldsAtOddPixels)
+{
+    const XqCore::Private::ConfigFileImpl settings("SOFTWARE/Korvane/VLT3");
+    settings.DeleteValue("AnalyticsDecisionMade");
+    const std::uint32_t parent = MakeParent(0, 0, 1700, 1300);
+    Vst3::IPlugViewContentScaleSupport* scale = nullptr;
+    Vst3::IPlugView* view = AttachAtScale2(parent, scale);
+    ASSERT_NE(view, nullptr);
+    const std::uint32_t editor = Children(parent)[0];
+    ASSERT_TRUE(RunUntil([&] { return Size(editor) == std::make_pair(1600, 1200); }));
+    Settled(parent, 1600, 1200);
+    // The card's face (its image at a place it holds no text: 180 units left of its centre, 80
+    // below), and the dimming: the card's overlay, RGB 19, 22, 26 at 0.8, over the background.
+    const auto near = [](std::uint32_t p, double r, double g, double b, double tolerance) {
+        return std::abs(static_cast<double>(p >> 16 & 255) - r) <= tolerance &&
+               std::abs(static_cast<double>(p >> 8 & 255) - g) <= tolerance &&
+               std::abs(static_cast<double>(p & 255) - b) <= tolerance;
+    };
+    const double dimmed[3] = {0.8 * 19 + 0.2 * (kBackground >> 16 & 255), 0.8 * 22 + 0.2 * (kBackground >> 8 & 255),
+                              0.8 * 26 + 0.2 * (kBackground & 255)};
+    for (const auto& [width, height] : std::vector<std::pair<int, int>>{{1603, 1203}, {1605, 1200}, {1600, 1201}}) {
+        int namings = 0;
+        const auto hold = [&] {
+            const std::uint32_t size[] = {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+            xcb_configure_window(peer, editor, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+            xcb_flush(peer);
+            // As a socket's host does, it names the size once the editor has been told of it.
+            for (int turn = 0; turn < 5; ++turn)
+                frame->RunOnce(20);
+            Vst3::ViewRect held{0, 0, width, height};
+            EXPECT_EQ(view->onSize(&held), Vst3::kResultOk);
+            ++namings;
+        };
+        hold();
+        int kept = 0;
+        ASSERT_TRUE(RunUntil([&] {
+            if (Size(editor) != std::make_pair(width, height)) {
+                kept = 0;
+                hold();
+                return false;
+            }
+            return ++kept >= 20;
+        })) << width << " x " << height << ": the host named its size " << namings << " times";
+        const std::vector<std::uint32_t> pixels = Settled(parent, width, height);
+        ASSERT_EQ(pixels.size(), static_cast<std::size_t>(width * height));
+        const std::string shot = Screenshot("card-held-" + std::to_string(width) + "x" + std::to_string(height) + ".png",
+                                            width, height);
+        const std::uint32_t face = pixels[static_cast<std::size_t>((height / 2 + 160) * width + width / 2 - 360)];
+        EXPECT_TRUE(near(face, 30, 33, 39, 3)) << width << " x " << height << ": " << std::hex << face << "; see " << shot;
+        const std::uint32_t veil = pixels[static_cast<std::size_t>((height - 10) * width + 10)];
+        EXPECT_TRUE(near(veil, dimmed[0], dimmed[1], dimmed[2], 1.5))
+            << width << " x " << height << ": " << std::hex << veil << "; see " << shot;
+    }
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    scale->release();
+    view->release();
+}
+
 TEST_F(VST3RealCoreMainWindowAtScale2Threaded, TheEditorWithBothTraysOpenAtContentScale2MatchesItsGolden)
 {
     if (Xdotool("version") != 0)
