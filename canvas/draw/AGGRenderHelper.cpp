@@ -376,6 +376,20 @@ template <typename PF> void AGGRenderHelper<PF>::BlendSolid(const agg::rgba8& c)
     if (op == agg::comp_op_src_over && mode != 26 && mode != 27) {
         // The common case without a choice per pixel: the table's own function, called directly.
         using SourceOver = agg::comp_op_rgba_src_over<agg::rgba8, agg::order_bgra>;
+        using Premultiplied = agg::blender_rgba_pre<agg::rgba8, agg::order_bgra>;
+        // A run shares one coverage, so the source is scaled by it once for the run, as the
+        // blend would scale it at every pixel.
+        const auto blendRun = [&](int from, int to, int y, unsigned cover) {
+            if (fillRun(from, to, y, cover))
+                return true;
+            const auto k = static_cast<agg::cover_type>(cover);
+            const std::uint8_t r = agg::rgba8::mult_cover(pr, k), g = agg::rgba8::mult_cover(pg, k),
+                               b = agg::rgba8::mult_cover(pb, k), a = agg::rgba8::mult_cover(c.a, k);
+            std::uint8_t* row = m_buffer.row_ptr(y);
+            for (int x = from; x < to; ++x)
+                Premultiplied::blend_pix(row + 4 * x, r, g, b, a);
+            return true;
+        };
         ForEachCoveredPixel(
             [&](int x, int y, unsigned cover) {
                 std::uint8_t* p = m_buffer.row_ptr(y) + 4 * x;
@@ -384,7 +398,7 @@ template <typename PF> void AGGRenderHelper<PF>::BlendSolid(const agg::rgba8& c)
                 else
                     SourceOver::blend_pix(p, pr, pg, pb, c.a, static_cast<agg::cover_type>(cover));
             },
-            fillRun);
+            blendRun);
         return;
     }
     ForEachCoveredPixel([&](int x, int y, unsigned cover) { blend(m_buffer.row_ptr(y) + 4 * x, cover); }, fillRun);

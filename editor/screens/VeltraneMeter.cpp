@@ -1185,6 +1185,22 @@ void Meter::MeasureCurveRows(std::vector<std::pair<int, int>>& rows) const
     constexpr float kReach = 2.0f;
     const float height = static_cast<float>(Height());
     const float width = static_cast<float>(Width());
+    const auto widen = [&rows](int s, int top, int bottom) {
+        auto& [t, b] = rows[static_cast<std::size_t>(s)];
+        if (t > b) {
+            t = top;
+            b = bottom;
+        } else {
+            t = std::min(t, top);
+            b = std::max(b, bottom);
+        }
+    };
+    int pending = -1, pendingTop = 0, pendingBottom = -1;
+    const auto flushPending = [&] {
+        if (pending >= 0)
+            widen(pending, pendingTop, pendingBottom);
+        pending = -1;
+    };
     for (std::size_t j = 0; j + 1 < m_measuredX.size(); ++j) {
         const float xa = m_measuredX[j], xb = m_measuredX[j + 1];
         const float ya = m_measuredY[j], yb = m_measuredY[j + 1];
@@ -1194,21 +1210,29 @@ void Meter::MeasureCurveRows(std::vector<std::pair<int, int>>& rows) const
         const float y0 = std::min(ya, yb) - kReach, y1 = std::max(ya, yb) + kReach;
         if (x1 < 0.0f || x0 >= width || y1 < 0.0f || y0 >= height)
             continue;
-        const int first = static_cast<int>(std::floor(std::max(x0, 0.0f))) / kStripWidth;
-        const int last = std::min(static_cast<int>(std::floor(std::min(x1, width - 1.0f))) / kStripWidth, strips - 1);
-        const int top = static_cast<int>(std::floor(std::max(y0, 0.0f)));
-        const int bottom = static_cast<int>(std::floor(std::min(y1, height - 1.0f)));
-        for (int s = first; s <= last; ++s) {
-            auto& [t, b] = rows[static_cast<std::size_t>(s)];
-            if (t > b) {
-                t = top;
-                b = bottom;
-            } else {
-                t = std::min(t, top);
-                b = std::max(b, bottom);
-            }
+        // Each is clamped to 0 or more, where truncation is the floor.
+        const int first = static_cast<int>(std::max(x0, 0.0f)) / kStripWidth;
+        const int last = std::min(static_cast<int>(std::min(x1, width - 1.0f)) / kStripWidth, strips - 1);
+        const int top = static_cast<int>(std::max(y0, 0.0f));
+        const int bottom = static_cast<int>(std::min(y1, height - 1.0f));
+        // Most segments lie in the strip of the one before: they widen a pending range, and only a
+        // segment in other strips puts it into the rows.
+        if (first == last && first == pending) {
+            pendingTop = std::min(pendingTop, top);
+            pendingBottom = std::max(pendingBottom, bottom);
+            continue;
         }
+        flushPending();
+        if (first == last) {
+            pending = first;
+            pendingTop = top;
+            pendingBottom = bottom;
+            continue;
+        }
+        for (int s = first; s <= last; ++s)
+            widen(s, top, bottom);
     }
+    flushPending();
 }
 
 bool Meter::TargetLayerCoversContext(const UI::DrawContext& context) const
