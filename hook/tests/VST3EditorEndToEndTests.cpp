@@ -1091,8 +1091,7 @@ TEST_F(VST3EditorEndToEnd, TheBandHeaderShowsEachSoloButtonBesideItsNameAndNoLit
                 }
         return columns;
     };
-    // Before the pointer has been over the meter no button shows: where each name starts.
-    std::vector<int> names;
+    // The dividers, found in one frame.
     EXPECT_TRUE(RunUntil([&] {
         const std::vector<std::uint32_t> pixels = Pixels(parent, kWidth, kHeight);
         edges = {kDisplayLeft};
@@ -1101,42 +1100,55 @@ TEST_F(VST3EditorEndToEnd, TheBandHeaderShowsEachSoloButtonBesideItsNameAndNoLit
                 x > edges.back() + 2)
                 edges.push_back(x);
         edges.push_back(kDisplayRight);
-        names.clear();
-        for (int b = 0; edges.size() == 5 && b < 4; ++b)
-            if (const std::vector<int> name = ink(pixels, b, 0x40); !name.empty())
-                names.push_back(name.front());
-        return names.size() == 4;
+        return edges.size() == 5;
     }));
-    ASSERT_EQ(names.size(), 4u) << Screenshot("editor-band-header.png", kWidth, kHeight);
-    // With the pointer over band b's name its button shows left of the name.
-    std::vector<std::vector<std::uint32_t>> hovered;
+    ASSERT_EQ(edges.size(), 5u) << Screenshot("editor-band-header.png", kWidth, kHeight);
+    // A band's ink split at gaps wider than a name's letters leave: the button's first and last
+    // columns and where the name starts, all from one frame, so a frame drawn while the header was
+    // half painted cannot pair one frame's name with another's button.
+    struct Header {
+        int left = -1, right = -1, name = -1;
+        bool operator==(const Header&) const = default;
+    };
+    const auto header = [&](const std::vector<std::uint32_t>& pixels, int band) {
+        Header h;
+        const std::vector<int> columns = pixels.empty() ? std::vector<int>{} : ink(pixels, band, 0x40);
+        for (std::size_t i = 1; i < columns.size() && h.name < 0; ++i)
+            if (columns[i] - columns[i - 1] > 4)
+                h = {columns.front(), columns[i - 1], columns[i]};
+        return h;
+    };
+    // With the pointer over band b's name its button shows left of the name; two frames in a row
+    // agree on where.
+    std::vector<Header> headers;
+    std::string shot;
     for (int b = 0; b < 4; ++b) {
         const int x = (edges[static_cast<std::size_t>(b)] + edges[static_cast<std::size_t>(b) + 1]) / 2;
         ASSERT_TRUE(Step(At(x, kTop + 8)));
-        std::vector<std::uint32_t> pixels;
-        EXPECT_TRUE(RunUntil([&] {
-            pixels = Pixels(parent, kWidth, kHeight);
-            const std::vector<int> lit = pixels.empty() ? std::vector<int>{} : ink(pixels, b, 0x40);
-            return !lit.empty() && lit.front() < names[static_cast<std::size_t>(b)];
-        })) << "no solo button left of band " << b << "'s name: " << Screenshot("editor-band-header.png", kWidth, kHeight);
-        hovered.push_back(std::move(pixels));
+        Header last, seen;
+        EXPECT_TRUE(RunUntil(
+            [&] {
+                const Header h = header(Pixels(parent, kWidth, kHeight), b);
+                const bool agreed = h.name >= 0 && h == last;
+                last = h;
+                if (agreed)
+                    seen = h;
+                return agreed;
+            },
+            60))
+            << "no solo button left of band " << b << "'s name: " << Screenshot("editor-band-header.png", kWidth, kHeight);
+        headers.push_back(seen);
+        if (b == 3)
+            shot = Screenshot("editor-band-header-high.png", kWidth, kHeight);
     }
-    const std::string shot = Screenshot("editor-band-header-high.png", kWidth, kHeight);
     std::printf("The band header, the pointer over the highest band: %s\n", shot.c_str());
     std::vector<int> gaps;
     for (int b = 0; b < 4; ++b) {
-        // The button's pixels: those left of the name.
-        const int name = names[static_cast<std::size_t>(b)];
-        int right = -1, left = -1;
-        for (const int x : ink(hovered[static_cast<std::size_t>(b)], b, 0x40))
-            if (x < name) {
-                left = left < 0 ? x : left;
-                right = x;
-            }
-        ASSERT_GE(right, 0) << "no solo button left of band " << b << "'s name: " << shot;
+        const Header& h = headers[static_cast<std::size_t>(b)];
+        ASSERT_GE(h.name, 0) << "no solo button left of band " << b << "'s name: " << shot;
         // The headphones' ink, within their 13 pixels.
-        EXPECT_TRUE(right - left + 1 >= 6 && right - left + 1 <= 13) << b << ": " << right - left + 1;
-        gaps.push_back(name - right - 1);
+        EXPECT_TRUE(h.right - h.left + 1 >= 6 && h.right - h.left + 1 <= 13) << b << ": " << h.right - h.left + 1;
+        gaps.push_back(h.name - h.right - 1);
     }
     for (int b = 1; b < 3; ++b)
         EXPECT_NEAR(gaps[static_cast<std::size_t>(b)], gaps[0], 1) << "band " << b << " against the lowest: " << shot;
