@@ -37,7 +37,9 @@ extern "C" __attribute__((visibility("default"), used)) const char* __tsan_defau
            // Our one call that starts a request, which calls the library and nothing else of ours:
            // inside it the library copies a header that one of its threads stored, from a
            // function without a symbol. (A stage of ours in the client's pipeline would run under
-           // it too; the sender adds none.)
+           // it too; the sender adds none.) The report's top frame is the checker's own memcpy and
+           // the library's frame under it has no name, only the module that our scheduler's
+           // stacks hold too, so nothing narrower singles it out.
            "race:Analytics::StartHttpRequest\n"
            // A request's connection state, freed when the connection ends.
            "race:web::http::client::details::asio_context::~asio_context\n"
@@ -64,7 +66,9 @@ extern "C" __attribute__((visibility("default"), used)) const char* __tsan_defau
            // The library's step that hands a task's continuation on, which frees the task once a
            // failure or a cancellation has passed through it. Our scheduler runs under it only
            // where a task of ours ends on our thread and hands on a continuation chained to it;
-           // the sender chains none (one continuation a request).
+           // the sender chains none (one continuation a request). The report's top frame is the
+           // checker's own operator delete, and our scheduler's stack holds a copy of this step
+           // under the same name, so nothing narrower singles it out.
            "race:pplx::details::_Task_impl_base::_RunContinuation\n"
            // A failed task's exception, freed by the library's thread that drops its last
            // reference after our continuation read it.
