@@ -583,10 +583,11 @@ TEST_F(ApplicationUnderOpenboxThreaded, TrayOpeningsKeepTheFramedWindowOnScreen)
     FlagTheAssistant(flagged);
     Launch();
     ASSERT_TRUE(flagged);
-    // The manager frames the window once it has read its configuration and theme, which a loaded
-    // machine or an empty font cache can make take several seconds.
+    // The manager frames the window once it has read its configuration and theme, which an empty
+    // font cache (its own, in the test's home) takes tens of seconds to build on a machine loaded
+    // far past its cores.
     ASSERT_TRUE(DispatchFor([&] { return application->GetMainWindow()->GetHostWindow()->GetFrameExtents().top > 0; },
-                            std::chrono::seconds(40)))
+                            std::chrono::seconds(120)))
         << "openbox framed no window";
     CheckTrayOpeningsKeepTheWindowOnScreen();
 }
