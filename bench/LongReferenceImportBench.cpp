@@ -102,12 +102,12 @@ std::string Import(const std::string& path)
     }
 }
 
-void BM_ImportLongReference(benchmark::State& state)
+// Imports `path` in a child, which reports its outcome through a pipe of its own; the item's label
+// is `label` and the outcome, its counter the child's resident peak.
+void ImportInAChild(benchmark::State& state, const std::string& path, const std::string& label)
 {
-    const std::string& path = File(static_cast<int>(state.range(0)));
     double peak = 0;
     for (auto _ : state) {
-        // The child reports its outcome through a pipe of its own.
         int fds[2];
         if (pipe(fds) != 0)
             std::abort();
@@ -119,9 +119,14 @@ void BM_ImportLongReference(benchmark::State& state)
         char text[512] = {};
         (void)!read(fds[0], text, sizeof text - 1);
         close(fds[0]);
-        state.SetLabel(std::to_string(state.range(0)) + " h: " + text);
+        state.SetLabel(label + ": " + text);
     }
     state.counters["peak_MiB"] = peak;
+}
+
+void BM_ImportLongReference(benchmark::State& state)
+{
+    ImportInAChild(state, File(static_cast<int>(state.range(0))), std::to_string(state.range(0)) + " h");
 }
 
 // The peer: the whole file read by libsndfile as floats.
@@ -149,23 +154,8 @@ void BM_ImportLongCompressedReference(benchmark::State& state)
 {
     const auto kind = static_cast<int>(state.range(0));
     const auto hours = static_cast<int>(state.range(1));
-    const std::string& path = CompressedFile(kind, hours);
-    double peak = 0;
-    for (auto _ : state) {
-        int fds[2];
-        if (pipe(fds) != 0)
-            std::abort();
-        peak = Bench::PeakMiBInChild([&] {
-            const std::string outcome = Import(path);
-            (void)!write(fds[1], outcome.data(), outcome.size());
-        });
-        close(fds[1]);
-        char text[512] = {};
-        (void)!read(fds[0], text, sizeof text - 1);
-        close(fds[0]);
-        state.SetLabel(std::string(kind == 0 ? "mp3 " : "m4a ") + std::to_string(hours) + " h: " + text);
-    }
-    state.counters["peak_MiB"] = peak;
+    ImportInAChild(state, CompressedFile(kind, hours),
+                   std::string(kind == 0 ? "mp3 " : "m4a ") + std::to_string(hours) + " h");
 }
 
 // The peer: ffmpeg decoding the same file whole, its floats read into memory.
