@@ -16,9 +16,10 @@ struct Store {
 
 Store& TheStore()
 {
-    // Never destroyed: instances that a host ends from an exit handler still reach it.
-    static auto* const store = new Store;
-    return *store;
+    // Destroyed with the module: the plug-in module, which hosts unload, holds a store of its own
+    // too, and one that outlived it would be lost at every unload.
+    static Store store;
+    return store;
 }
 
 constexpr std::uint32_t kFirstRegistered = 0xC000;
