@@ -6,6 +6,8 @@
 #include "canvas/core/detail/FrameLayers.h"
 #include "canvas/draw/DIBSection.h"
 #include "canvas/draw/MemoryDrawContext.h"
+#include "platform/draw2d/Canvas.h"
+#include "platform/memory/PageAllocator.h"
 
 #include <algorithm>
 #include <array>
@@ -264,8 +266,20 @@ void Frame::HostShowingChanged(bool showing)
         UpdateOverlayLayer(overlay, *layer, scale);
         layer->dirty = layer->dirty || showing;
     }
-    if (showing)
+    if (showing) {
+        m_needsFullBackgroundUpload = true;
         InvalidateRect(nullptr, m_frameRect, true);
+        return;
+    }
+    // Nor does the window keep its back buffer, the display's surface of it or the compositor's
+    // copy: each paint sizes the back buffer first, and showing again paints it whole. What the
+    // drawing kit caches and the heap's freed pages between live blocks go back too.
+    if (m_backBuffer)
+        m_backBuffer->Resize({0, 0}, scale);
+    if (m_installedRenderer)
+        m_installedRenderer->ReleaseBackground();
+    Draw2D::ReleaseThreadCaches();
+    XqPlatform::Memory::ReturnFreePages();
 }
 
 void Frame::RegisterOverlayWindow(Window* overlay)

@@ -27,6 +27,8 @@ public:
     // the buffer's 32-bit one, so this device never serves it.
     virtual SurfaceResult CreateSurface(Size pixels) = 0;
     virtual bool HasSurface() const = 0;
+    // Lets go of the surface and its memory while nothing is shown; CreateSurface makes another.
+    virtual void DropSurface() = 0;
     // Copies `rect` (pixels, inside both) of the buffer into the surface and marks it to show;
     // false when the surface could not be written.
     virtual bool Upload(const DIBSection& buffer, const Rect& rect) = 0;

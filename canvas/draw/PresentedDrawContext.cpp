@@ -128,8 +128,12 @@ void PresentedDrawContext::PresentRect(const Rect& rect, Native::WindowHandle wi
 void PresentedDrawContext::AllocateBuffer(Size size, float scale)
 {
     MemoryDrawContext::AllocateBuffer(size, scale);
-    // The surface follows the buffer's new size at the next present.
+    // The surface follows the buffer's new size at the next present; a buffer without pixels
+    // (its window shows nothing) keeps none.
     m_needsSetup = true;
+    const std::shared_ptr<Native::DIBSection> buffer = GetBuffer();
+    if (m_device && m_device->HasSurface() && !(buffer && buffer->bits))
+        m_device->DropSurface();
 }
 
 } // namespace UI

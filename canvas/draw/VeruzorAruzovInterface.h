@@ -113,6 +113,8 @@ public:
     // and the area must be painted.
     virtual bool CanRecompositeLayers() const { return false; }
     virtual bool RecompositeLayers(PixelPosition<int>, PixelSize<int>) { return false; }
+    // Nothing is shown for now: such a copy goes; the next paint of the whole window gives another.
+    virtual void ReleaseBackground() {}
     virtual std::unique_ptr<OverlayInterface> CreateOverlay() = 0;
     virtual std::unique_ptr<AnimationInterface> CreateAnimation() = 0;
     // Not owned; null stops frame requests.

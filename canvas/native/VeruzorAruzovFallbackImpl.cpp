@@ -247,6 +247,13 @@ void VeruzorAruzovFallbackImpl::Composite(const std::optional<Rect>& painted)
     BlendItems(*target, clip);
 }
 
+void VeruzorAruzovFallbackImpl::ReleaseBackground()
+{
+    decltype(m_background)().swap(m_background);
+    m_backgroundSize = {};
+    m_backgroundWhole = false;
+}
+
 bool VeruzorAruzovFallbackImpl::CanRecompositeLayers() const
 {
     auto* memory = dynamic_cast<BaseMemoryDrawContext*>(m_target);

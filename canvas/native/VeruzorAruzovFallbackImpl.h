@@ -59,6 +59,7 @@ public:
     void UpdatePartialBackground(VeruzorAruzov::PixelPatch patch) override;
     bool IsHardwareAccelerated() const override { return false; }
     bool CanRecompositeLayers() const override;
+    void ReleaseBackground() override;
     bool RecompositeLayers(VeruzorAruzov::PixelPosition<int> at, VeruzorAruzov::PixelSize<int> size) override;
     std::unique_ptr<OverlayInterface> CreateOverlay() override;
     std::unique_ptr<AnimationInterface> CreateAnimation() override;

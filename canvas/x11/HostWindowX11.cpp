@@ -107,11 +107,11 @@ void HostWindowX11::create(NativeWindow owner, NativeWindow parent, const String
     xcb_connection_t* c = m_platform.GetConnection();
     m_parent = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(parent));
     m_parentSize.reset();
+    m_ancestors.clear();
     if (m_parent) {
         // A window inside another program's fills at most what that window gives: its size is
         // followed, whatever the sizes asked of this one.
-        const std::uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(c, m_parent, XCB_CW_EVENT_MASK, &structure);
+        WatchAncestors();
         if (xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, m_parent), nullptr)) {
             m_parentSize = std::make_pair(static_cast<int>(g->width), static_cast<int>(g->height));
             std::free(g);
@@ -753,6 +753,59 @@ void HostWindowX11::RequestUpdate()
 }
 
 void HostWindowX11::PostFrameFallback() { PostUpdateMessage(m_platform); }
+
+void HostWindowX11::WatchAncestors()
+{
+    xcb_connection_t* c = m_platform.GetConnection();
+    m_ancestors.clear();
+    const std::uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    std::uint32_t window = m_parent;
+    for (int depth = 0; depth < 64 && window; ++depth) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+        if (!tree)
+            break;
+        const std::uint32_t above = tree->parent, root = tree->root;
+        std::free(tree);
+        if (window == root)
+            break;
+        // Each client has its own event mask on a window: asking for these changes nothing the
+        // window's owner receives.
+        xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &structure);
+        m_ancestors.push_back(window);
+        window = above;
+    }
+}
+
+bool HostWindowX11::WatchesAncestor(std::uint32_t window) const
+{
+    return std::find(m_ancestors.begin(), m_ancestors.end(), window) != m_ancestors.end();
+}
+
+void HostWindowX11::AncestorChanged(std::uint8_t type)
+{
+    if (!GetHandle())
+        return;
+    if (type == XCB_REPARENT_NOTIFY)
+        WatchAncestors();
+    if (type == XCB_UNMAP_NOTIFY) {
+        // Hidden at once, rather than at the next paint's check: a hidden editor keeps no pixels.
+        m_hidden = true;
+        ReportShowing();
+        return;
+    }
+    // Mapped or moved to another parent: viewable only if every window above it is mapped.
+    xcb_connection_t* c = m_platform.GetConnection();
+    xcb_get_window_attributes_reply_t* reply =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, GetWindowId()), nullptr);
+    const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    if (viewable) {
+        Reveal();
+    } else {
+        m_hidden = true;
+        ReportShowing();
+    }
+}
 
 void HostWindowX11::Reveal()
 {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace UI::Native {
 
@@ -54,6 +55,11 @@ public:
     // the platform's dispatch: the window is cut to it, and grows back to what was asked of it.
     std::uint32_t GetParentId() const { return m_parent; }
     void ParentResized(int width, int height);
+    // Whether `window` is a foreign ancestor (the parent and those above it, not the root), whose
+    // map state this window follows: a host hides its editor by unmapping a window above it, which
+    // tells this window nothing. `type` is the ancestor's map, unmap or reparent event.
+    bool WatchesAncestor(std::uint32_t window) const;
+    void AncestorChanged(std::uint8_t type);
     std::intptr_t HandleMessage(unsigned message, std::uint32_t wParam, std::intptr_t lParam);
 
     // UI::HostWindow
@@ -138,6 +144,8 @@ private:
     // `logical` cut to the parent's size, when the window has a foreign parent.
     Rect FitToParent(const Rect& logical) const;
     void ApplyWindowRect(const Rect& logical);
+    // Asks for the structure events of every foreign ancestor, as they are now.
+    void WatchAncestors();
     // The window shows (again): a paint that waited is scheduled.
     void Reveal();
     // Tells the frame when IsShowing changed since it last heard.
@@ -153,6 +161,7 @@ private:
 
     PlatformSupportFactoryX11& m_platform;
     std::uint32_t m_parent = 0;
+    std::vector<std::uint32_t> m_ancestors;
     std::optional<std::pair<int, int>> m_parentSize;
     // The rectangle last asked for, which the parent's size may cut.
     std::optional<Rect> m_askedRect;

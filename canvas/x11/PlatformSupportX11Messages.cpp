@@ -242,6 +242,18 @@ void PlatformSupportFactoryX11::HandleEvent(void* raw)
             host->HandleEvent(event);
         return;
     }
+    if (type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY || type == XCB_REPARENT_NOTIFY) {
+        // A foreign window above windows of ours was shown, hidden or moved.
+        std::vector<HostWindowX11*> below;
+        for (const auto& [id, host] : m_hosts)
+            if (host->WatchesAncestor(window))
+                below.push_back(host);
+        for (HostWindowX11* host : below)
+            if (FindHost(host->GetWindowId()) == host)
+                if (auto sentry = CanvasUICodeTokenSentry::TryEnter(host->GetUICodeToken()))
+                    host->AncestorChanged(type);
+        return;
+    }
     if (type == XCB_CONFIGURE_NOTIFY) {
         // The foreign parent of windows of ours changed its size.
         const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);

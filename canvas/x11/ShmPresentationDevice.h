@@ -26,6 +26,7 @@ public:
     bool Reset(WindowHandle window) override;
     SurfaceResult CreateSurface(Size pixels) override;
     bool HasSurface() const override { return m_segment != 0; }
+    void DropSurface() override;
     bool Upload(const DIBSection& buffer, const Rect& rect) override;
     ShowResult Show(Point origin) override;
     std::optional<unsigned> GetRefreshRate() const override;
@@ -34,7 +35,6 @@ public:
     std::uint32_t GetSegment() const { return m_segment; }
 
 private:
-    void DropSurface();
     // Waits for the answer after the last show's puts and keeps their outcome for the next show.
     void SettleShown();
 

@@ -703,6 +703,17 @@ void SetMaskCacheCapacity(std::size_t bytes) noexcept
     cache.Trim();
 }
 
+void ReleaseThreadCaches() noexcept
+{
+    MaskCache& masks = ThreadMaskCache();
+    masks.entries.clear();
+    masks.bytes = 0;
+    GlyphMaskCache& glyphs = ThreadGlyphMasks();
+    // Swapped rather than cleared, so that the table's buckets go too.
+    decltype(glyphs.masks)().swap(glyphs.masks);
+    glyphs.bytes = 0;
+}
+
 bool Rect::IsDrawable() const
 {
     return Finite(left) && Finite(top) && Finite(right) && Finite(bottom) && right > left && bottom > top;

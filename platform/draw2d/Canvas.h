@@ -206,6 +206,9 @@ private:
 // the device pixels, say a view of one look or a view repainted at an unchanged size, lays the
 // kept mask instead of rasterising again: the pixels are the same either way.
 void SetMaskCacheCapacity(std::size_t bytes) noexcept;
+// Empties the calling thread's caches of shape and glyph coverage masks, as when nothing it draws
+// is shown (a host hid its editor); they fill again as shapes and text are drawn.
+void ReleaseThreadCaches() noexcept;
 
 // The table a coverage gamma maps through: round(255 (i/255)^gamma), clamped.
 std::array<std::uint8_t, 256> GammaTable(float gamma);

@@ -1,5 +1,6 @@
 #include "platform/memory/PageAllocator.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -45,5 +46,7 @@ void FreeLarge(void* block, std::size_t bytes) noexcept
     else
         ::munmap(block, RoundedToPages(bytes));
 }
+
+void ReturnFreePages() noexcept { ::malloc_trim(0); }
 
 } // namespace XqPlatform::Memory

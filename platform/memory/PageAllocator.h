@@ -18,6 +18,11 @@ void* AllocateLarge(std::size_t bytes) noexcept;
 // `bytes` as given to AllocateLarge; null is ignored.
 void FreeLarge(void* block, std::size_t bytes) noexcept;
 
+// Hands the free pages of the C library's heaps back to the system: a host's heap keeps what an
+// editor freed between blocks still in use. Takes time in proportion to the heaps; not for the
+// audio thread, nor for every frame.
+void ReturnFreePages() noexcept;
+
 // An allocator for containers of large buffers (pixels), over AllocateLarge.
 template <typename T> struct PageAllocator {
     using value_type = T;

@@ -39,6 +39,11 @@ struct FakeDevice : PresentationDevice {
         return surfaceResult;
     }
     bool HasSurface() const override { return surface; }
+    void DropSurface() override
+    {
+        log.push_back("drop");
+        surface = false;
+    }
     bool Upload(const UI::Native::DIBSection& buffer, const Rect& r) override
     {
         log.push_back("upload " + Text(r));
@@ -128,6 +133,14 @@ TEST(PresentedDrawContext, BuildsTheSurfaceOnceThereArePixelsThenUploadsOnlyDirt
     EXPECT_EQ(p.Take(), (Log{"reset", "surface 40x20", "upload 0,0 40x20", "show"}));
     p.Paint({20, 10}, 2.0f, {{30, 45, 12, 25}});
     EXPECT_EQ(p.Take(), (Log{"upload 30,12 10x8", "show"}));
+
+    // A buffer without pixels (its window shows nothing) lets the surface go; the next paint
+    // makes another and fills it whole.
+    p.context->Resize({0, 0}, 2.0f);
+    EXPECT_EQ(p.Take(), (Log{"drop"}));
+    EXPECT_FALSE(p.device->HasSurface());
+    p.Paint({20, 10}, 2.0f, {{0, 3, 0, 3}});
+    EXPECT_EQ(p.Take(), (Log{"reset", "surface 40x20", "upload 0,0 40x20", "show"}));
 }
 
 TEST(PresentedDrawContext, ALostSurfaceIsRebuiltOnceWithoutRecursing)

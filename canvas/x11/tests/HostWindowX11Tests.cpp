@@ -692,6 +692,68 @@ TEST_F(X11HostWindowThreadedTest, FramesFollowTheDisplayAndStopWhileTheWindowSho
     }
 }
 
+// A host hides its editor by unmapping its own top-level window, two levels above the editor's,
+// or moves the editor's parent into a window it does not show: the frame hears it from the events
+// at once, with no paint asked for to look, and the window lets go of its back buffer and the
+// display's surface; shown again, it is painted whole.
+TEST_F(X11HostWindowThreadedTest, AWindowAboveThatStopsShowingHidesTheWindowAtOnceAndItsPixelsGo)
+{
+    const std::uint32_t top = MakePeerWindow({0, 199, 0, 149});
+    const std::uint32_t elsewhere = MakePeerWindow({0, 199, 0, 149});
+    xcb_unmap_window(peer, elsewhere);
+    const std::uint32_t parent = xcb_generate_id(peer);
+    xcb_create_window(peer, XCB_COPY_FROM_PARENT, parent, top, 0, 0, 200, 150, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(peer, parent);
+    xcb_flush(peer);
+    auto host = Make();
+    auto* counter = new PaintCounter(host->GetFrame(), {0, 199, 0, 149});
+    host->Create(nullptr, reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent)), String("Above"),
+                 {0, 199, 0, 149}, true, {}, false);
+    ASSERT_TRUE(host->GetHandle());
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < end)
+            platform->WaitAndDispatch(20);
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return counter->paints > 0; }));
+    const auto holdsPixels = [&] {
+        const std::shared_ptr<UI::Native::DIBSection> pixels = host->GetBackBuffer()->GetPixelBuffer();
+        return pixels && pixels->bits;
+    };
+    ASSERT_TRUE(holdsPixels());
+    std::vector<bool> shown;
+    Trackable token;
+    host->GetFrame()->ShownByHostSignal().Connect(token, [&](bool showing) { shown.push_back(showing); });
+
+    struct Case {
+        const char* name;
+        std::function<void()> hide, show;
+    };
+    const Case cases[] = {
+        {"the top-level window unmapped", [&] { xcb_unmap_window(peer, top); }, [&] { xcb_map_window(peer, top); }},
+        {"the parent moved into a window not shown", [&] { xcb_reparent_window(peer, parent, elsewhere, 0, 0); },
+         [&] { xcb_reparent_window(peer, parent, top, 0, 0); }},
+    };
+    for (const Case& c : cases) {
+        c.hide();
+        xcb_flush(peer);
+        EXPECT_TRUE(waitFor([&] { return !host->GetFrame()->IsShownByHost(); })) << c.name;
+        EXPECT_EQ(shown, std::vector<bool>{false}) << c.name;
+        EXPECT_FALSE(holdsPixels()) << c.name;
+        const int hidden = counter->paints;
+        c.show();
+        xcb_flush(peer);
+        EXPECT_TRUE(waitFor([&] { return counter->paints > hidden; })) << c.name << ", then shown again";
+        EXPECT_EQ(shown, (std::vector<bool>{false, true})) << c.name << ", then shown again";
+        EXPECT_TRUE(holdsPixels()) << c.name << ", then shown again";
+        EXPECT_TRUE(waitFor([&] { return Screenshot(host->GetWindowId(), 200, 150)[200 * 75 + 100] == 0x3060C0; }))
+            << c.name;
+        shown.clear();
+    }
+}
+
 TEST_F(X11HostWindowThreadedTest, TheMessageLoopDeliversPostedMessagesUntilAQuitRequest)
 {
     auto host = Make();
