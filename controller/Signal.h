@@ -227,13 +227,6 @@ private:
 
 template <class... Args> class Signal;
 
-// Selects a signal whose state is made by its first connection, for the many signals that are
-// seldom connected (a property holder's records): it costs nothing until then, and that first
-// connection allocates.
-struct DeferredSignalState {
-    explicit DeferredSignalState() = default;
-};
-
 // The face handed out to listeners: connect only, no emitting.
 template <class... Args> class Connectable {
 public:
@@ -318,11 +311,12 @@ public:
     std::size_t RecordCount() const { return m_state ? xq_signal_detail::RecordCount(*m_state) : 0; }
 
 protected:
-    Connectable() : m_state(xq_signal_detail::CreateSignalCore()) {}
-    explicit Connectable(DeferredSignalState) {}
+    // The state is made by the first connection: most signals of a view tree (thousands an
+    // editor) are never connected, and each state would cost an allocation for nothing.
+    Connectable() = default;
     ~Connectable() = default;
 
-    // Null until the first connection for a deferred signal.
+    // Null until the first connection.
     xq_signal_detail::SignalCore& State()
     {
         if (!m_state)
@@ -347,7 +341,6 @@ private:
 template <class... Args> class Signal : public Connectable<Args...> {
 public:
     Signal() = default;
-    explicit Signal(DeferredSignalState deferred) : Connectable<Args...>(deferred) {}
 
     // Delivers to every live, unblocked slot in order of connection; a nested emission of the same
     // signal is queued and delivered after the running one. A throwing slot ends the emission,

@@ -52,7 +52,7 @@ struct PropertyRecord {
     bool followsDefault = true;
     // Set once a value came from text: class styles leave the record alone and it is written out.
     bool styleSheetOverridden = false;
-    Signal<> changed{DeferredSignalState{}};
+    Signal<> changed;
     std::function<bool(const Controller::KVCAny&)> requiredValueType;
     // Number of properties right after this one was registered ("Class" is 1).
     std::int32_t ordinal = 0;

@@ -14,7 +14,7 @@ TEST(Allocation, EmissionAndScalarSetsAllocateNothing)
     {
         XqTest::AllocationCounter counter;
         signal.Connect(t, [&sum](int v) { sum += v; });
-        EXPECT_EQ(0u, counter.Count()) << "the first record lives inside the state";
+        EXPECT_EQ(1u, counter.Count()) << "the state, made by the first connection, holds its record";
     }
     Controller::FloatParamMemory param(0.0f, {0.0f, 1.0f});
     param.GetValueChangedSignal().Connect(t, [&sum](const float&) { ++sum; });
@@ -28,28 +28,28 @@ TEST(Allocation, EmissionAndScalarSetsAllocateNothing)
     EXPECT_EQ(45 + 20, sum);
 }
 
-// A deferred signal costs nothing until its first connection and then behaves as any other: it
-// delivers, forwards and takes forwarded emissions.
-TEST(Allocation, ADeferredSignalAllocatesOnlyWhenFirstConnected)
+// A signal costs nothing until its first connection and then delivers, forwards and takes
+// forwarded emissions.
+TEST(Allocation, ASignalAllocatesOnlyWhenFirstConnected)
 {
     Trackable t;
     int calls = 0;
     {
         XqTest::AllocationCounter counter;
-        Signal<> deferred{DeferredSignalState{}};
+        Signal<> deferred;
         deferred.Emit();
         EXPECT_EQ(deferred.RecordCount(), 0u);
         EXPECT_FALSE(deferred.IsEmitting());
         EXPECT_EQ(0u, counter.Count());
     }
-    Signal<> deferred{DeferredSignalState{}};
+    Signal<> deferred;
     deferred.Connect(t, [&calls] { ++calls; });
     deferred.Emit();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(deferred.RecordCount(), 1u);
 
     Signal<> source;
-    Signal<> target{DeferredSignalState{}};
+    Signal<> target;
     source.Connect(target);
     target.Connect(t, [&calls] { calls += 10; });
     source.Emit();
