@@ -297,8 +297,13 @@ TEST(FrameOverlay, AFrameTheHostHidesKeepsNoLayerPixels)
     s.frame.ShownByHostSignal().Emit(false);
     EXPECT_EQ(s.frame.GetOverlayDrawContext(layer)->GetTarget()->bits, nullptr);
     EXPECT_EQ(s.frame.GetAnimationDrawContext(anim)->GetTarget()->bits, nullptr);
+    EXPECT_EQ(s.dc.GetTarget()->bits, nullptr) << "the back buffer";
     std::vector<std::string> log = s.renderer.Take();
     EXPECT_NE(std::find(log.begin(), log.end(), "o1 full 0x0"), log.end()) << ::testing::PrintToString(log);
+    EXPECT_NE(std::find_if(log.begin(), log.end(),
+                           [](const std::string& e) { return e[0] == 'a' && e.ends_with(" full 0x0"); }),
+              log.end())
+        << "the animation's last frame, " << ::testing::PrintToString(log);
     s.frame.InvalidateRect(layer, {12, 13, 21, 22}, false);
     s.frame.ProcessUpdate(true);
     EXPECT_EQ(s.frame.GetOverlayDrawContext(layer)->GetTarget()->bits, nullptr) << "drawn while hidden";
@@ -306,6 +311,8 @@ TEST(FrameOverlay, AFrameTheHostHidesKeepsNoLayerPixels)
     s.frame.ShownByHostSignal().Emit(true);
     s.frame.ProcessUpdate(true);
     ASSERT_NE(s.frame.GetOverlayDrawContext(layer)->GetTarget()->bits, nullptr);
+    ASSERT_NE(s.dc.GetTarget()->bits, nullptr) << "the back buffer";
+    EXPECT_EQ(s.dc.GetTarget()->bits[50 * s.dc.GetTarget()->stride + 50], 0xFF000000u) << "painted whole";
     EXPECT_EQ(s.frame.GetAnimationDrawContext(anim)->GetTarget()->size, (UI::Size{20, 10}));
     log = s.renderer.Take();
     EXPECT_NE(std::find(log.begin(), log.end(), "o1 full 20x10"), log.end()) << ::testing::PrintToString(log);
