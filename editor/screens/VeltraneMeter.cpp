@@ -258,7 +258,9 @@ Meter::Meter(UI::Frame* frame, UI::Window* parent, String name, UI::FreqScale& f
         m_frameRateConnection.Disconnect();
         if (GetFrame() != nullptr)
             UpdateFrameRate();
+        WatchHostShowing();
     });
+    WatchHostShowing();
 
     for (int i = 0; i < kBandCount; ++i) {
         const std::size_t u = static_cast<std::size_t>(i);
@@ -725,6 +727,23 @@ std::size_t Meter::CoveredBins() const
     return std::max<std::size_t>(static_cast<std::size_t>(end - m_binFrequencies.begin()), n > 0 ? 1 : 0);
 }
 
+void Meter::WatchHostShowing()
+{
+    m_shownConnection.Disconnect();
+    if (UI::Frame* frame = GetFrame())
+        m_shownConnection = frame->ShownByHostSignal().Connect(static_cast<const Trackable&>(*this), [this](bool showing) {
+            if (!showing)
+                ReleasePictures();
+        });
+}
+
+void Meter::ReleasePictures()
+{
+    m_targetLayer.reset();
+    m_targetLayerKey.reset();
+    m_curveBits.reset();
+}
+
 void Meter::RebuildCurveBits()
 {
     const UI::Frame* frame = GetFrame();
@@ -772,7 +791,7 @@ void Meter::DrawMeter(UI::DrawContext& context, const std::vector<UI::Rect>* are
     if ((!m_target && !continuous) || frame == nullptr)
         return;
     if (m_target && (m_mode == CurveMode || m_mode == DeltaMode)) {
-        if (m_curveBits != nullptr && frame->GetScaleFactor() != m_curveBits->scale) {
+        if (m_curveBits == nullptr || frame->GetScaleFactor() != m_curveBits->scale) {
             RebuildCurveBits();
             ReRenderCurveBits();
         }

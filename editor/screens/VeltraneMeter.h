@@ -89,6 +89,10 @@ public:
             UpdateMeasuredPoints();
     }
     void RebuildCurveBits();
+    // While its host hides it the meter keeps neither the target's layer nor the gradient under
+    // it: both are made again when it is drawn next.
+    void WatchHostShowing();
+    void ReleasePictures();
     void RenderCurveBits(UI::AGGInlineRenderer& renderer);
     // The whole picture, or with `areas` (logical pixels, inside the clip) the target's layer only
     // there and the rest within the clip.
@@ -247,6 +251,7 @@ private:
     std::unique_ptr<DSP::SmoothSpectrumCalculator> m_calculator;
     std::unique_ptr<DSP::ErbSmoother> m_smoother;
     Connection m_frameRateConnection;
+    Connection m_shownConnection;
     std::uint32_t m_sourceColor = 0x64EBEBEBu;
     std::uint32_t m_sourceOutColor = 0x64A5ACB2u;
     std::uint32_t m_targetColor = 0x64566068u;

@@ -562,6 +562,13 @@ TEST(BandMeterHostedThreaded, FramesDrawnInPartEqualTheWholeFrame)
                 // the frame after that whole again, since the layer no longer holds its picture.
                 if (frames % 9 != 0)
                     return;
+                // Now and then the host hides the editor and shows it again first: the target's
+                // layer and the gradient under it go, and the picture made again is the same.
+                if (frames % 27 == 0) {
+                    scene.frame.ShownByHostSignal().Emit(false);
+                    EXPECT_EQ(meter->GetCurveBits(), nullptr) << "kept while hidden, frame " << frames;
+                    scene.frame.ShownByHostSignal().Emit(true);
+                }
                 UI::OffscreenMemoryDrawContext whole(String("whole"));
                 whole.Resize({width, height}, scale);
                 meter->RedrawWithoutNewData(whole);
