@@ -992,7 +992,7 @@ void Meter::LayOutStroke() const
 {
     const UI::Frame* frame = GetFrame();
     const float tolerance = kSimplifyTolerance / (frame ? std::max(frame->GetScaleFactor(), 1.0f) : 1.0f);
-    const StrokeKey key{m_measuredVersion, m_targetVersion, m_target.has_value(), tolerance, Width()};
+    const StrokeKey key{m_measuredVersion, m_targetVersion, m_target.has_value(), tolerance, Width(), Height()};
     if (m_strokeKey == key)
         return;
     m_strokeKey = key;
@@ -1002,31 +1002,31 @@ void Meter::LayOutStroke() const
     const std::size_t count = std::min(m_measuredX.size(), m_measuredY.size());
     if (count < 2)
         return;
+    const float* const px = m_measuredX.data();
+    const float* const py = m_measuredY.data();
     // Where a target has no bound point for a measured point, the point counts as inside.
-    const auto inside = [this](std::size_t j) {
-        if (!m_target || j >= m_upperY.size() || j >= m_lowerY.size())
-            return true;
-        return m_upperY[j] < m_measuredY[j] && m_measuredY[j] < m_lowerY[j];
-    };
-    // A point that lies, as its neighbour on the outer side does, beyond a side of the meter by more
-    // than a stroke's width adds nothing that shows (the upper bins above the scale's top, the first
-    // below its bottom): the strokes, joins and ends it makes lie outside, and the stroke ends there.
+    const std::size_t bounded = m_target ? std::min(m_upperY.size(), m_lowerY.size()) : 0;
+    const auto inside = [&](std::size_t j) { return j >= bounded || (m_upperY[j] < py[j] && py[j] < m_lowerY[j]); };
+    // A segment whose two points lie beyond the same side of the meter by more than a stroke's
+    // width shows nothing, nor do the joins at its points: the curve is stroked in pieces without
+    // such segments, which end where nothing shows (the upper bins past the scale's top, the first
+    // below its bottom, the floor of a spectrum far below the lowest level drawn).
     constexpr float kMargin = 4.0f;
     const float left = -kMargin, right = static_cast<float>(Width()) + kMargin;
-    std::size_t first = 0, end = count;
-    while (end >= first + 3 && m_measuredX[end - 1] >= right && m_measuredX[end - 2] >= right)
-        --end;
-    while (first + 3 <= end && m_measuredX[first] <= left && m_measuredX[first + 1] <= left)
-        ++first;
+    const float top = -kMargin, bottom = static_cast<float>(Height()) + kMargin;
+    const auto hidden = [&](std::size_t j) {
+        return (px[j] >= right && px[j + 1] >= right) || (px[j] <= left && px[j + 1] <= left) ||
+               (py[j] >= bottom && py[j + 1] >= bottom) || (py[j] <= top && py[j + 1] <= top);
+    };
     // Runs of points on one side of the bounds go as one polyline, so a translucent curve is not
     // blended twice where segments meet; a segment that crosses a bound takes a gradient.
-    std::size_t start = first;
-    bool current = inside(first);
+    std::size_t start = 0;
+    bool current = true, crossing = false;
     const auto flush = [&](std::size_t last) {
-        StrokeRun run{static_cast<std::uint32_t>(m_strokeX.size()), 0, current};
+        StrokeRun run{static_cast<std::uint32_t>(m_strokeX.size()), 0, current, crossing};
         const std::size_t points = last - start + 1;
-        const float* xs = m_measuredX.data() + start;
-        const float* ys = m_measuredY.data() + start;
+        const float* xs = px + start;
+        const float* ys = py + start;
         if (points <= 4) {
             m_strokeX.insert(m_strokeX.end(), xs, xs + points);
             m_strokeY.insert(m_strokeY.end(), ys, ys + points);
@@ -1041,15 +1041,27 @@ void Meter::LayOutStroke() const
         run.count = static_cast<std::uint32_t>(m_strokeX.size()) - run.begin;
         m_strokeRuns.push_back(run);
     };
-    for (std::size_t j = first; j + 1 < end; ++j) {
-        const bool next = inside(j + 1);
-        if (next == current)
+    std::size_t j = 0;
+    while (j + 1 < count) {
+        if (hidden(j)) {
+            ++j;
             continue;
+        }
+        // A piece: from point j to the point before the next hidden segment or the last point.
+        start = j;
+        current = inside(j);
+        crossing = false;
+        for (; j + 1 < count && !hidden(j); ++j) {
+            const bool next = inside(j + 1);
+            if (next == current)
+                continue;
+            flush(j);
+            current = next;
+            crossing = true;
+            start = j + 1;
+        }
         flush(j);
-        current = next;
-        start = j + 1;
     }
-    flush(end - 1);
 }
 
 void Meter::DrawMeasuredLayer(UI::AGGInlineRenderer& renderer)
@@ -1063,8 +1075,8 @@ void Meter::DrawMeasuredLayer(UI::AGGInlineRenderer& renderer)
         if (run.count >= 2)
             renderer.DrawPolyline(m_strokeX.data() + run.begin, m_strokeY.data() + run.begin, run.count, 2.0f,
                                   run.inside ? in : out, kStrokeGamma);
-        if (k + 1 == m_strokeRuns.size())
-            break;
+        if (k + 1 == m_strokeRuns.size() || !m_strokeRuns[k + 1].crossing)
+            continue;
         const StrokeRun& next = m_strokeRuns[k + 1];
         const std::size_t a = run.begin + run.count - 1, b = next.begin;
         const float xs[2] = {m_strokeX[a], m_strokeX[b]};
@@ -1268,16 +1280,15 @@ void Meter::MeasureCurveRows(std::vector<std::pair<int, int>>& rows) const
         pending = -1;
     };
     LayOutStroke();
-    // The runs' points in a row: each segment between two is stroked, in a run or across a bound.
-    for (std::size_t j = 0; j + 1 < m_strokeX.size(); ++j) {
+    const auto segment = [&](std::size_t j) {
         const float xa = m_strokeX[j], xb = m_strokeX[j + 1];
         const float ya = m_strokeY[j], yb = m_strokeY[j + 1];
         if (!std::isfinite(xa) || !std::isfinite(xb) || !std::isfinite(ya) || !std::isfinite(yb))
-            continue;
+            return;
         const float x0 = std::min(xa, xb) - kReach, x1 = std::max(xa, xb) + kReach;
         const float y0 = std::min(ya, yb) - kReach, y1 = std::max(ya, yb) + kReach;
         if (x1 < 0.0f || x0 >= width || y1 < 0.0f || y0 >= height)
-            continue;
+            return;
         // Each is clamped to 0 or more, where truncation is the floor.
         const int first = static_cast<int>(std::max(x0, 0.0f)) / kStripWidth;
         const int last = std::min(static_cast<int>(std::min(x1, width - 1.0f)) / kStripWidth, strips - 1);
@@ -1288,17 +1299,22 @@ void Meter::MeasureCurveRows(std::vector<std::pair<int, int>>& rows) const
         if (first == last && first == pending) {
             pendingTop = std::min(pendingTop, top);
             pendingBottom = std::max(pendingBottom, bottom);
-            continue;
+            return;
         }
         flushPending();
         if (first == last) {
             pending = first;
             pendingTop = top;
             pendingBottom = bottom;
-            continue;
+            return;
         }
         for (int s = first; s <= last; ++s)
             widen(s, top, bottom);
+    };
+    // The segments stroked: those of each run, and the one that joins a run to the run before.
+    for (const StrokeRun& run : m_strokeRuns) {
+        for (std::size_t j = run.crossing && run.begin > 0 ? run.begin - 1 : run.begin; j + 1 < run.begin + run.count; ++j)
+            segment(j);
     }
     flushPending();
 }

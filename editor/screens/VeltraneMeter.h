@@ -296,18 +296,20 @@ private:
     std::vector<std::pair<int, int>> m_drawnCurveRows, m_curveRows;
     std::vector<UI::Rect> m_damage;
     // The measured curve as it is stroked: the points kept, in runs on one side of the bounds, each
-    // stroked as one polyline, and between two runs the segment that crosses a bound, stroked with a
-    // gradient from the end of one to the start of the next. Laid out once for the points, the
-    // bounds, the scale and the width it was laid out for.
+    // stroked as one polyline, and between two runs of a piece the segment that crosses a bound,
+    // stroked with a gradient from the end of one to the start of the next. Laid out once for the
+    // points, the bounds, the scale and the size it was laid out for.
     struct StrokeRun {
         std::uint32_t begin = 0, count = 0;
         bool inside = true;
+        // Joined to the run before by the segment that crosses a bound.
+        bool crossing = false;
     };
     struct StrokeKey {
         unsigned measured = 0, target = 0;
         bool bounds = false;
         float tolerance = 0.0f;
-        int width = 0;
+        int width = 0, height = 0;
         bool operator==(const StrokeKey&) const = default;
     };
     mutable std::vector<float> m_strokeX, m_strokeY;
