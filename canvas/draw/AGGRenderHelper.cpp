@@ -428,10 +428,8 @@ template <typename PF> void AGGRenderHelper<PF>::BlendSolid(const agg::rgba8& c)
                 Premultiplied::blend_pix(row + 4 * x, r, g, b, a);
             return true;
         };
-        // The spans of a translucent colour, which every coverage blends, go by whole registers.
+        // Spans go by whole registers; an opaque colour at full coverage blends to itself, as stored.
         const auto blendSpan = [&](int from, int to, int y, const std::uint8_t* covers) {
-            if (opaqueOver)
-                return false;
             BlendPremultipliedCoveredSpan(m_buffer.row_ptr(y) + 4 * from, covers, to - from, pr, pg, pb, c.a);
             return true;
         };
