@@ -1014,10 +1014,12 @@ void Meter::LayOutStroke() const
     constexpr float kMargin = 4.0f;
     const float left = -kMargin, right = static_cast<float>(Width()) + kMargin;
     const float top = -kMargin, bottom = static_cast<float>(Height()) + kMargin;
-    const auto hidden = [&](std::size_t j) {
-        return (px[j] >= right && px[j + 1] >= right) || (px[j] <= left && px[j + 1] <= left) ||
-               (py[j] >= bottom && py[j + 1] >= bottom) || (py[j] <= top && py[j + 1] <= top);
-    };
+    // A bit for each side a point lies beyond.
+    m_strokeSides.resize(count);
+    for (std::size_t j = 0; j < count; ++j)
+        m_strokeSides[j] = static_cast<std::uint8_t>((px[j] >= right ? 1 : 0) | (px[j] <= left ? 2 : 0) |
+                                                     (py[j] >= bottom ? 4 : 0) | (py[j] <= top ? 8 : 0));
+    const auto hidden = [&](std::size_t j) { return (m_strokeSides[j] & m_strokeSides[j + 1]) != 0; };
     // Runs of points on one side of the bounds go as one polyline, so a translucent curve is not
     // blended twice where segments meet; a segment that crosses a bound takes a gradient.
     std::size_t start = 0;

@@ -314,6 +314,7 @@ private:
     };
     mutable std::vector<float> m_strokeX, m_strokeY;
     mutable std::vector<StrokeRun> m_strokeRuns;
+    mutable std::vector<std::uint8_t> m_strokeSides;
     mutable std::optional<StrokeKey> m_strokeKey;
     bool m_curveBitsStale = false;
     std::array<bool, kBandCount> m_soloHeld{};
