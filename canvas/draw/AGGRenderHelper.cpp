@@ -298,6 +298,44 @@ float EdgeShadeAmount(float distance, int amount)
                       std::max(distance * distance, 1.0f);
 }
 
+namespace {
+
+// Premultiplied source over for `count` pixels (bytes B, G, R, A) of one premultiplied colour,
+// pixel i at coverage covers[i]: the renderer's own steps (the source scaled by the coverage, then
+// each byte d + s - d x sa, all products of bytes rounded as it rounds them), two pixels a register.
+void BlendPremultipliedCoveredSpan(std::uint8_t* pixels, const std::uint8_t* covers, int count, std::uint8_t r,
+                                   std::uint8_t g, std::uint8_t b, std::uint8_t a)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i source = _mm_setr_epi16(b, g, r, a, b, g, r, a);
+    // (x y + 128 + ((x y + 128) >> 8)) >> 8 for bytes x and y: below 2^16 throughout.
+    const auto multiply = [half](__m128i x, __m128i y) {
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, y), half);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_srli_epi16(t, 8), t), 8);
+    };
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        std::uint8_t* p = pixels + 4 * i;
+        std::int64_t two;
+        std::memcpy(&two, p, 8);
+        const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi64_si128(two), zero);
+        const __m128i pair = _mm_cvtsi32_si128(static_cast<int>(covers[i] | (static_cast<unsigned>(covers[i + 1]) << 16)));
+        const __m128i k = _mm_unpacklo_epi32(_mm_unpacklo_epi16(pair, pair), _mm_unpacklo_epi16(pair, pair));
+        const __m128i s = multiply(source, k);
+        const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+        // A byte wraps as the renderer's conversion to a byte does.
+        const __m128i out = _mm_and_si128(_mm_sub_epi16(_mm_add_epi16(d, s), multiply(d, sa)), _mm_set1_epi16(0xFF));
+        two = _mm_cvtsi128_si64(_mm_packus_epi16(out, zero));
+        std::memcpy(p, &two, 8);
+    }
+    using Premultiplied = agg::blender_rgba_pre<agg::rgba8, agg::order_bgra>;
+    for (; i < count; ++i)
+        Premultiplied::blend_pix(pixels + 4 * i, r, g, b, a, covers[i]);
+}
+
+} // namespace
+
 template <typename PF> struct AGGRenderHelper<PF>::StrokeStorage {
     agg::path_storage path;
     agg::conv_stroke<agg::path_storage> stroke{path};
@@ -390,6 +428,11 @@ template <typename PF> void AGGRenderHelper<PF>::BlendSolid(const agg::rgba8& c)
                 Premultiplied::blend_pix(row + 4 * x, r, g, b, a);
             return true;
         };
+        // Spans go by whole registers; an opaque colour at full coverage blends to itself, as stored.
+        const auto blendSpan = [&](int from, int to, int y, const std::uint8_t* covers) {
+            BlendPremultipliedCoveredSpan(m_buffer.row_ptr(y) + 4 * from, covers, to - from, pr, pg, pb, c.a);
+            return true;
+        };
         ForEachCoveredPixel(
             [&](int x, int y, unsigned cover) {
                 std::uint8_t* p = m_buffer.row_ptr(y) + 4 * x;
@@ -398,7 +441,7 @@ template <typename PF> void AGGRenderHelper<PF>::BlendSolid(const agg::rgba8& c)
                 else
                     SourceOver::blend_pix(p, pr, pg, pb, c.a, static_cast<agg::cover_type>(cover));
             },
-            blendRun);
+            blendRun, blendSpan);
         return;
     }
     ForEachCoveredPixel([&](int x, int y, unsigned cover) { blend(m_buffer.row_ptr(y) + 4 * x, cover); }, fillRun);
@@ -414,6 +457,13 @@ void AGGRenderHelper<PF>::ForEachCoveredPixel(Visit visit)
 template <typename PF>
 template <typename Visit, typename Run>
 void AGGRenderHelper<PF>::ForEachCoveredPixel(Visit visit, Run visitRun)
+{
+    ForEachCoveredPixel(visit, visitRun, [](int, int, int, const std::uint8_t*) { return false; });
+}
+
+template <typename PF>
+template <typename Visit, typename Run, typename Span>
+void AGGRenderHelper<PF>::ForEachCoveredPixel(Visit visit, Run visitRun, Span visitSpan)
 {
     AGGRasterizer& ras = *m_rasterizer;
     if (m_buffer.height() == 0 || !ras.rewind_scanlines())
@@ -434,6 +484,8 @@ void AGGRenderHelper<PF>::ForEachCoveredPixel(Visit visit, Run visitRun)
             const int x0 = span->x;
             const int from = std::max(x0, 0), to = std::min(x0 + len, width);
             if (run && from < to && visitRun(from, to, y, span->covers[0]))
+                continue;
+            if (!run && from < to && visitSpan(from, to, y, span->covers + (from - x0)))
                 continue;
             for (int x = from; x < to; ++x)
                 visit(x, y, run ? span->covers[0] : span->covers[x - x0]);

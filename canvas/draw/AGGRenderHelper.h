@@ -150,6 +150,10 @@ protected:
     // from..to-1); the pixels of a run it answers true for are not visited one by one.
     template <typename Visit> void ForEachCoveredPixel(Visit visit);
     template <typename Visit, typename Run> void ForEachCoveredPixel(Visit visit, Run visitRun);
+    // With a span handler too, each span of pixels with coverages of their own is offered to
+    // visitSpan(from, to, y, covers) first, covers[0] being pixel from's.
+    template <typename Visit, typename Run, typename Span>
+    void ForEachCoveredPixel(Visit visit, Run visitRun, Span visitSpan);
     Point Offset() const { return m_offsetProvider(); }
     PixelFormat& Format() { return m_format; }
     agg::renderer_scanline_aa_solid<agg::renderer_base<PixelFormat>>& SolidRenderer() { return m_solid; }

@@ -354,9 +354,14 @@ __attribute__((target("avx2"))) void BlendPremultipliedRowAVX2(std::uint32_t* d,
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
         if (_mm256_testz_si256(sv, sv))
             continue;
-        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
         const __m256i alphas = _mm256_srli_epi32(sv, 24);
         const __m256i opaque = _mm256_cmpeq_epi32(alphas, full);
+        // Eight opaque pixels replace the destination's, as the blend below would.
+        if (_mm256_movemask_epi8(opaque) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), sv);
+            continue;
+        }
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
         const __m256i clear = _mm256_cmpeq_epi32(alphas, zero);
         const __m256i inverse32 = _mm256_sub_epi32(full, alphas);
         const __m256i inverse = _mm256_or_si256(inverse32, _mm256_slli_epi32(inverse32, 16));

@@ -94,8 +94,13 @@ void SingleValueMeterUI::onResults(const Batch& batch, Channel)
     if (m_config.smoothValues && m_smoothedValue)
         v = (1.0f - kSmoothingWeight) * *m_smoothedValue + kSmoothingWeight * v;
     m_smoothedValue = v;
-    m_indicatorX = ValueToPosition(v);
-    Invalidate();
+    // The dot stands at the whole pixel nearest its position: a result that leaves it there
+    // changes nothing shown, and the track is not drawn again for it.
+    const float x = ValueToPosition(v);
+    const bool moved = RoundTrackPosition(x) != RoundTrackPosition(m_indicatorX);
+    m_indicatorX = x;
+    if (moved)
+        Invalidate();
 }
 
 std::pair<int, int> SingleValueMeterUI::TargetBandPixels() const

@@ -391,6 +391,7 @@ float Meter::Py(float dB) const
 void Meter::SetTarget(const std::optional<Plumbline::TargetCurve>& target)
 {
     DeriveSpectrum();
+    FinishSpectrum();
     if (target) {
         m_target = target;
         UpdateTargetPoints();
@@ -416,6 +417,7 @@ void Meter::SetMode(int mode)
         return;
     // What a frame in the old mode would have derived and laid out stays, drawn or not.
     RefreshMeasuredPoints();
+    FinishSpectrum();
     m_mode = mode;
     std::pair<float, float> range{-100.0f, -20.0f};
     if (mode == AcceptableRangesMode)
@@ -518,6 +520,7 @@ void Meter::TakeStreamData(DSP::MultichannelBufferView<const float> view)
     // its points stay), so that block is derived before its average is replaced.
     if (silent)
         RefreshMeasuredPoints();
+    m_spectrumUnfinished = false;
     std::swap(m_spectrum, m_nextAverage);
     if (m_binFrequencies.size() != n) {
         m_binFrequencies.resize(n);
@@ -537,7 +540,6 @@ void Meter::DeriveSpectrum() const
     if (!m_derivePending)
         return;
     m_derivePending = false;
-    const std::size_t n = m_spectrum.size();
     if (m_sampleRate != 44100.0f) {
         std::copy(m_spectrum.begin(), m_spectrum.end(), m_averaged.begin());
         std::copy(m_spectrum.begin(), m_spectrum.end(), m_resampling.begin());
@@ -576,6 +578,26 @@ void Meter::DeriveSpectrum() const
             bin = std::max(bin, edge + 1);
         }
     }
+    // A curve resampled at the target's frequencies is drawn from the resampling spectrum: the
+    // bins' own smoothing and levels are made when read.
+    m_spectrumUnfinished = true;
+    if (!DrawsResampled())
+        FinishSpectrum();
+    if (m_mode == CurveMode || m_mode == DeltaMode)
+        m_measuredStale = true;
+}
+
+bool Meter::DrawsResampled() const
+{
+    return m_sampleRate != 44100.0f && m_target && !m_spectrum.empty() && !m_resampling.empty();
+}
+
+void Meter::FinishSpectrum() const
+{
+    if (!m_spectrumUnfinished)
+        return;
+    m_spectrumUnfinished = false;
+    const std::size_t n = m_spectrum.size();
     m_smoother->Apply(m_spectrum);
     for (float& v : m_spectrum)
         v = DB(v);
@@ -588,8 +610,6 @@ void Meter::DeriveSpectrum() const
         for (std::size_t i = 0; i < n; ++i)
             m_spectrum[i] -= m_targetAtBins[i];
     }
-    if (m_mode == CurveMode || m_mode == DeltaMode)
-        m_measuredStale = true;
 }
 
 void Meter::UpdateTargetPoints()
@@ -649,10 +669,12 @@ void Meter::UpdateMeasuredPoints() const
 {
     DeriveSpectrum();
     m_measuredStale = false;
+    ++m_measuredVersion;
     const std::size_t n = m_spectrum.size();
-    const bool direct = m_sampleRate == 44100.0f || !m_target || n == 0 || m_resampling.empty();
-    if (direct) {
+    if (!DrawsResampled()) {
+        FinishSpectrum();
         PlaceMeasuredPoints(m_binFrequencies.data(), std::min(n, m_binFrequencies.size()));
+        m_taps.clear();
         m_measuredX.resize(n);
         m_measuredY.resize(n);
         m_magScale->DbToPixels(m_spectrum.data(), m_measuredY.data(), n);
@@ -660,30 +682,42 @@ void Meter::UpdateMeasuredPoints() const
     }
     const std::vector<float>& f = m_target->frequencies;
     const std::size_t count = f.size();
-    PlaceMeasuredPoints(f.data(), count);
+    const bool placed = PlaceMeasuredPoints(f.data(), count);
     m_measuredY.resize(count);
     const std::size_t bins = m_resampling.size();
-    const float width = (m_sampleRate * 0.5f) / static_cast<float>(bins);
-    const auto at = [bins](const std::vector<float>& s, float h) {
-        // A target frequency below 0 or not a number (a stored target is outside input) reads the
-        // first bin rather than an index no vector has.
-        if (!(h >= 0.0f))
-            h = 0.0f;
-        if (h > static_cast<float>(bins) - 2.0f)
-            return s[bins - 1];
-        const float k = std::floor(h);
-        const float r = h - k;
-        const std::size_t ki = static_cast<std::size_t>(k);
-        return (1.0f - r) * s[ki] + r * s[ki + 1];
+    // Where each target frequency reads the spectrum, kept while the frequencies and the bins stay.
+    if (placed || m_taps.size() != count || m_tapBins != bins) {
+        m_tapBins = bins;
+        m_taps.resize(count);
+        const float width = (m_sampleRate * 0.5f) / static_cast<float>(bins);
+        for (std::size_t i = 0; i < count; ++i) {
+            float h = f[i] / width;
+            Tap& tap = m_taps[i];
+            tap.counted = h <= static_cast<float>(bins) - 1.0f;
+            // A target frequency below 0 or not a number (a stored target is outside input) reads
+            // the first bin rather than an index no vector has.
+            if (!(h >= 0.0f))
+                h = 0.0f;
+            tap.last = h > static_cast<float>(bins) - 2.0f;
+            const float k = tap.last ? static_cast<float>(bins - 1) : std::floor(h);
+            tap.bin = static_cast<std::uint32_t>(k);
+            tap.fraction = h - k;
+        }
+    }
+    const auto at = [](const std::vector<float>& s, const Tap& tap) {
+        if (tap.last)
+            return s[tap.bin];
+        const float r = tap.fraction;
+        return (1.0f - r) * s[tap.bin] + r * s[tap.bin + 1];
     };
     // The target's points sum to 1: the spectrum taken at them, where it was analysed, is divided
     // by its sum there. At 48 kHz that is the sum over 0 to 22050 Hz in the target's bin spacing.
     double total = 0.0;
     for (std::size_t i = 0; i < count; ++i) {
-        const float h = f[i] / width;
-        m_measuredY[i] = at(m_resampling, h);
-        if (h <= static_cast<float>(bins) - 1.0f)
-            total += at(m_averaged, h);
+        const Tap& tap = m_taps[i];
+        m_measuredY[i] = at(m_resampling, tap);
+        if (tap.counted)
+            total += at(m_averaged, tap);
     }
     const float scale = total > 0.0 ? static_cast<float>(1.0 / total) : 1.0f;
     const std::vector<float>& mid = m_target->magnitudesSmoothed;
@@ -696,19 +730,20 @@ void Meter::UpdateMeasuredPoints() const
     m_magScale->DbToPixels(m_measuredY.data(), m_measuredY.data(), count);
 }
 
-void Meter::PlaceMeasuredPoints(const float* frequencies, std::size_t count) const
+bool Meter::PlaceMeasuredPoints(const float* frequencies, std::size_t count) const
 {
     // The columns change only with the frequencies or the scale, far less often than the frames.
     const PlacedScale scale{m_freqScale.GetRange(), m_freqScale.GetScaleType(), m_freqScale.GetPixelExtent(),
                             m_freqScale.GetLaneCount(), m_freqScale.GetLaneGap()};
     if (m_placedScale == scale && m_measuredX.size() == count && m_placedFrequencies.size() == count &&
         std::equal(frequencies, frequencies + count, m_placedFrequencies.begin()))
-        return;
+        return false;
     m_placedFrequencies.assign(frequencies, frequencies + count);
     m_placedScale = scale;
     m_measuredX.resize(count);
     for (std::size_t i = 0; i < count; ++i)
         m_measuredX[i] = Px(frequencies[i]);
+    return true;
 }
 
 float Meter::BinWidth() const
@@ -972,58 +1007,103 @@ void Meter::DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& rende
     }
 }
 
-void Meter::DrawMeasuredLayer(UI::AGGInlineRenderer& renderer)
+void Meter::LayOutStroke() const
 {
-    const bool ignoreAlpha = GetValue<bool>(String("Ignore source curve color alpha channel")).ValueOr(false);
-    const std::uint32_t in = ignoreAlpha ? WithAlpha(m_sourceColor, 140) : m_sourceColor;
-    const std::uint32_t out = ignoreAlpha ? WithAlpha(m_sourceOutColor, 140) : m_sourceOutColor;
-    const std::size_t count = m_measuredX.size();
+    const UI::Frame* frame = GetFrame();
+    const float tolerance = kSimplifyTolerance / (frame ? std::max(frame->GetScaleFactor(), 1.0f) : 1.0f);
+    const StrokeKey key{m_measuredVersion, m_targetVersion, m_target.has_value(), tolerance, Width(), Height()};
+    if (m_strokeKey == key)
+        return;
+    m_strokeKey = key;
+    m_strokeX.clear();
+    m_strokeY.clear();
+    m_strokeRuns.clear();
+    const std::size_t count = std::min(m_measuredX.size(), m_measuredY.size());
+    if (count < 2)
+        return;
+    const float* const px = m_measuredX.data();
+    const float* const py = m_measuredY.data();
     // Where a target has no bound point for a measured point, the point counts as inside.
-    const auto inside = [this](std::size_t j) {
-        if (!m_target || j >= m_upperY.size() || j >= m_lowerY.size())
-            return true;
-        return m_upperY[j] < m_measuredY[j] && m_measuredY[j] < m_lowerY[j];
-    };
+    const std::size_t bounded = m_target ? std::min(m_upperY.size(), m_lowerY.size()) : 0;
+    const auto inside = [&](std::size_t j) { return j >= bounded || (m_upperY[j] < py[j] && py[j] < m_lowerY[j]); };
+    // A segment whose two points lie beyond the same side of the meter by more than a stroke's
+    // width shows nothing, nor do the joins at its points: the curve is stroked in pieces without
+    // such segments, which end where nothing shows (the upper bins past the scale's top, the first
+    // below its bottom, the floor of a spectrum far below the lowest level drawn).
+    constexpr float kMargin = 4.0f;
+    const float left = -kMargin, right = static_cast<float>(Width()) + kMargin;
+    const float top = -kMargin, bottom = static_cast<float>(Height()) + kMargin;
+    // A bit for each side a point lies beyond.
+    m_strokeSides.resize(count);
+    for (std::size_t j = 0; j < count; ++j)
+        m_strokeSides[j] = static_cast<std::uint8_t>((px[j] >= right ? 1 : 0) | (px[j] <= left ? 2 : 0) |
+                                                     (py[j] >= bottom ? 4 : 0) | (py[j] <= top ? 8 : 0));
+    const auto hidden = [&](std::size_t j) { return (m_strokeSides[j] & m_strokeSides[j + 1]) != 0; };
     // Runs of points on one side of the bounds go as one polyline, so a translucent curve is not
     // blended twice where segments meet; a segment that crosses a bound takes a gradient.
     std::size_t start = 0;
-    bool current = inside(0);
-    const UI::Frame* frame = GetFrame();
-    const float tolerance = kSimplifyTolerance / (frame ? std::max(frame->GetScaleFactor(), 1.0f) : 1.0f);
-    const auto flush = [&](std::size_t end) {
-        if (end <= start)
-            return;
-        m_strokeX.clear();
-        m_strokeY.clear();
-        // The end segments stay as they are: they set the directions of the stroke's ends.
-        const std::size_t points = end - start + 1;
-        const float* xs = m_measuredX.data() + start;
-        const float* ys = m_measuredY.data() + start;
+    bool current = true, crossing = false;
+    const auto flush = [&](std::size_t last) {
+        StrokeRun run{static_cast<std::uint32_t>(m_strokeX.size()), 0, current, crossing};
+        const std::size_t points = last - start + 1;
+        const float* xs = px + start;
+        const float* ys = py + start;
         if (points <= 4) {
-            m_strokeX.assign(xs, xs + points);
-            m_strokeY.assign(ys, ys + points);
+            m_strokeX.insert(m_strokeX.end(), xs, xs + points);
+            m_strokeY.insert(m_strokeY.end(), ys, ys + points);
         } else {
+            // The end segments stay as they are: they set the directions of the stroke's ends.
             m_strokeX.push_back(xs[0]);
             m_strokeY.push_back(ys[0]);
             AppendSimplified(xs + 1, ys + 1, points - 2, tolerance, m_strokeX, m_strokeY);
             m_strokeX.push_back(xs[points - 1]);
             m_strokeY.push_back(ys[points - 1]);
         }
-        renderer.DrawPolyline(m_strokeX.data(), m_strokeY.data(), static_cast<unsigned>(m_strokeX.size()), 2.0f,
-                              current ? in : out, kStrokeGamma);
+        run.count = static_cast<std::uint32_t>(m_strokeX.size()) - run.begin;
+        m_strokeRuns.push_back(run);
     };
-    for (std::size_t j = 0; j + 1 < count; ++j) {
-        const bool next = inside(j + 1);
-        if (next == current)
+    std::size_t j = 0;
+    while (j + 1 < count) {
+        if (hidden(j)) {
+            ++j;
             continue;
+        }
+        // A piece: from point j to the point before the next hidden segment or the last point.
+        start = j;
+        current = inside(j);
+        crossing = false;
+        for (; j + 1 < count && !hidden(j); ++j) {
+            const bool next = inside(j + 1);
+            if (next == current)
+                continue;
+            flush(j);
+            current = next;
+            crossing = true;
+            start = j + 1;
+        }
         flush(j);
-        const float xs[2] = {m_measuredX[j], m_measuredX[j + 1]};
-        const float ys[2] = {m_measuredY[j], m_measuredY[j + 1]};
-        renderer.DrawLineWithGradient(xs, ys, 2.0f, current ? in : out, next ? in : out, kStrokeGamma);
-        current = next;
-        start = j + 1;
     }
-    flush(count - 1);
+}
+
+void Meter::DrawMeasuredLayer(UI::AGGInlineRenderer& renderer)
+{
+    const bool ignoreAlpha = GetValue<bool>(String("Ignore source curve color alpha channel")).ValueOr(false);
+    const std::uint32_t in = ignoreAlpha ? WithAlpha(m_sourceColor, 140) : m_sourceColor;
+    const std::uint32_t out = ignoreAlpha ? WithAlpha(m_sourceOutColor, 140) : m_sourceOutColor;
+    LayOutStroke();
+    for (std::size_t k = 0; k < m_strokeRuns.size(); ++k) {
+        const StrokeRun& run = m_strokeRuns[k];
+        if (run.count >= 2)
+            renderer.DrawPolyline(m_strokeX.data() + run.begin, m_strokeY.data() + run.begin, run.count, 2.0f,
+                                  run.inside ? in : out, kStrokeGamma);
+        if (k + 1 == m_strokeRuns.size() || !m_strokeRuns[k + 1].crossing)
+            continue;
+        const StrokeRun& next = m_strokeRuns[k + 1];
+        const std::size_t a = run.begin + run.count - 1, b = next.begin;
+        const float xs[2] = {m_strokeX[a], m_strokeX[b]};
+        const float ys[2] = {m_strokeY[a], m_strokeY[b]};
+        renderer.DrawLineWithGradient(xs, ys, 2.0f, run.inside ? in : out, next.inside ? in : out, kStrokeGamma);
+    }
 }
 
 Meter::FrameUpdate Meter::DrawWithNewData(UI::DrawContext& context, const UI::StreamViewMap& streams)
@@ -1220,15 +1300,16 @@ void Meter::MeasureCurveRows(std::vector<std::pair<int, int>>& rows) const
             widen(pending, pendingTop, pendingBottom);
         pending = -1;
     };
-    for (std::size_t j = 0; j + 1 < m_measuredX.size(); ++j) {
-        const float xa = m_measuredX[j], xb = m_measuredX[j + 1];
-        const float ya = m_measuredY[j], yb = m_measuredY[j + 1];
+    LayOutStroke();
+    const auto segment = [&](std::size_t j) {
+        const float xa = m_strokeX[j], xb = m_strokeX[j + 1];
+        const float ya = m_strokeY[j], yb = m_strokeY[j + 1];
         if (!std::isfinite(xa) || !std::isfinite(xb) || !std::isfinite(ya) || !std::isfinite(yb))
-            continue;
+            return;
         const float x0 = std::min(xa, xb) - kReach, x1 = std::max(xa, xb) + kReach;
         const float y0 = std::min(ya, yb) - kReach, y1 = std::max(ya, yb) + kReach;
         if (x1 < 0.0f || x0 >= width || y1 < 0.0f || y0 >= height)
-            continue;
+            return;
         // Each is clamped to 0 or more, where truncation is the floor.
         const int first = static_cast<int>(std::max(x0, 0.0f)) / kStripWidth;
         const int last = std::min(static_cast<int>(std::min(x1, width - 1.0f)) / kStripWidth, strips - 1);
@@ -1239,17 +1320,22 @@ void Meter::MeasureCurveRows(std::vector<std::pair<int, int>>& rows) const
         if (first == last && first == pending) {
             pendingTop = std::min(pendingTop, top);
             pendingBottom = std::max(pendingBottom, bottom);
-            continue;
+            return;
         }
         flushPending();
         if (first == last) {
             pending = first;
             pendingTop = top;
             pendingBottom = bottom;
-            continue;
+            return;
         }
         for (int s = first; s <= last; ++s)
             widen(s, top, bottom);
+    };
+    // The segments stroked: those of each run, and the one that joins a run to the run before.
+    for (const StrokeRun& run : m_strokeRuns) {
+        for (std::size_t j = run.crossing && run.begin > 0 ? run.begin - 1 : run.begin; j + 1 < run.begin + run.count; ++j)
+            segment(j);
     }
     flushPending();
 }

@@ -120,7 +120,7 @@ public:
     bool OnMouseMove(UI::Point point, int modifiers) override;
 
     // For inspection.
-    const std::vector<float>& GetSpectrum() const { return DeriveSpectrum(), m_spectrum; }
+    const std::vector<float>& GetSpectrum() const { return DeriveSpectrum(), FinishSpectrum(), m_spectrum; }
     // The averaged spectrum of the last block with a signal (at rates other than 44.1 kHz).
     const std::vector<float>& GetAveraged() const { return DeriveSpectrum(), m_averaged; }
     const std::vector<float>& GetBinFrequencies() const { return m_binFrequencies; }
@@ -185,6 +185,12 @@ private:
     // Where band `band`'s name may put ink (logical pixels, not cut to the meter).
     UI::Rect NameInk(std::size_t band, unsigned labelPosition) const;
     void DrawMeasuredLayer(UI::AGGInlineRenderer& renderer);
+    // Lays out m_stroke from the measured points, if not yet done for them, the bounds and the scale.
+    void LayOutStroke() const;
+    // The smoothing and levels of the spectrum that the resampled curve is not drawn from, made when read.
+    void FinishSpectrum() const;
+    // Whether the measured curve is resampled at the target's frequencies rather than drawn at the bins.
+    bool DrawsResampled() const;
     // Everything a frame's picture is drawn from besides the measured curve's points.
     struct FrameKey {
         const void* pixels = nullptr;
@@ -204,13 +210,14 @@ private:
     };
     FrameKey CurrentFrameKey(const UI::DrawContext& context) const;
     // Per strip of kStripWidth columns, the rows the measured curve's strokes may touch (first >
-    // second: none), as it is drawn now.
+    // second: none), as it is drawn now: from the points stroked.
     void MeasureCurveRows(std::vector<std::pair<int, int>>& rows) const;
     // A multiple of 4, so that at every quarter-step scale each strip's edges are whole device columns.
     static constexpr int kStripWidth = 16;
     static_assert(kStripWidth % 4 == 0);
-    // The measured points' columns for their frequencies, kept while the frequencies and the scale stay.
-    void PlaceMeasuredPoints(const float* frequencies, std::size_t count) const;
+    // The measured points' columns for their frequencies, kept while the frequencies and the scale
+    // stay; true when they were placed anew.
+    bool PlaceMeasuredPoints(const float* frequencies, std::size_t count) const;
     // The analysis's bin spacing, fs / FFT size.
     float BinWidth() const;
     // The bins at or below the target's highest frequency (all without a target).
@@ -222,6 +229,7 @@ private:
     std::vector<float> m_targetX, m_targetY;
     mutable std::vector<float> m_measuredX, m_measuredY;
     mutable bool m_measuredStale = false;
+    mutable unsigned m_measuredVersion = 0;
     struct PlacedScale {
         std::pair<float, float> range{};
         int type = -1, extent = -1, lanes = -1, gap = -1;
@@ -229,6 +237,15 @@ private:
     };
     mutable std::optional<PlacedScale> m_placedScale;
     mutable std::vector<float> m_placedFrequencies;
+    // Where a resampled point reads the bins: between `bin` and the next, or at the last bin alone;
+    // `counted` when it lies within the analysed band, whose points sum to 1.
+    struct Tap {
+        std::uint32_t bin = 0;
+        float fraction = 0.0f;
+        bool last = false, counted = false;
+    };
+    mutable std::vector<Tap> m_taps;
+    mutable std::size_t m_tapBins = 0;
     UI::FreqScale& m_freqScale;
     std::unique_ptr<UI::MagScale> m_magScale;
     // The average until DeriveSpectrum runs, then what is drawn; the rest of the derived data
@@ -243,6 +260,7 @@ private:
     mutable std::vector<float> m_targetAtBins;
     mutable std::vector<float> m_bandEnergies;
     mutable bool m_derivePending = false;
+    mutable bool m_spectrumUnfinished = false;
     float m_sampleRate;
     int m_channelCount;
     int m_mode = AcceptableRangesMode;
@@ -282,8 +300,27 @@ private:
     std::optional<FrameKey> m_drawnKey;
     std::vector<std::pair<int, int>> m_drawnCurveRows, m_curveRows;
     std::vector<UI::Rect> m_damage;
-    // The points of one run of the measured curve as it is stroked.
-    std::vector<float> m_strokeX, m_strokeY;
+    // The measured curve as it is stroked: the points kept, in runs on one side of the bounds, each
+    // stroked as one polyline, and between two runs of a piece the segment that crosses a bound,
+    // stroked with a gradient from the end of one to the start of the next. Laid out once for the
+    // points, the bounds, the scale and the size it was laid out for.
+    struct StrokeRun {
+        std::uint32_t begin = 0, count = 0;
+        bool inside = true;
+        // Joined to the run before by the segment that crosses a bound.
+        bool crossing = false;
+    };
+    struct StrokeKey {
+        unsigned measured = 0, target = 0;
+        bool bounds = false;
+        float tolerance = 0.0f;
+        int width = 0, height = 0;
+        bool operator==(const StrokeKey&) const = default;
+    };
+    mutable std::vector<float> m_strokeX, m_strokeY;
+    mutable std::vector<StrokeRun> m_strokeRuns;
+    mutable std::vector<std::uint8_t> m_strokeSides;
+    mutable std::optional<StrokeKey> m_strokeKey;
     bool m_curveBitsStale = false;
     std::array<bool, kBandCount> m_soloHeld{};
     std::array<UI::MouseOverPixmapButton*, kBandCount> m_soloButtons{};

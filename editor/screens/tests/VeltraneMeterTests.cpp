@@ -76,6 +76,19 @@ std::vector<float> Falling(std::size_t n, std::uint32_t seed, double leak, doubl
     return x;
 }
 
+// Integrated noise integrated again: 12 dB less per octave, its upper bins far below the lowest
+// level the meter draws.
+std::vector<float> Steep(std::size_t n)
+{
+    std::vector<float> x = Falling(n, 7, 0.995, 0.05);
+    double level = 0.0;
+    for (float& v : x) {
+        level = 0.995 * level + 0.005 * static_cast<double>(v);
+        v = static_cast<float>(level);
+    }
+    return x;
+}
+
 struct BandMeter : ::testing::Test {
     CanvasTest::Scene scene;
     UI::FreqScale freq{String("Freq Scale")};
@@ -780,17 +793,19 @@ TEST_F(BandMeter, TheMeasuredCurveRunsUnderTheBandNames)
 namespace {
 
 // The measured curve is stroked from fewer points than the spectrum has where they crowd into a
-// part of a pixel; what it covers stays within a small part of a level, on the mean, of how close
-// the stroke through every point comes to cairo's 2-wide bevelled stroke through every point, and
-// within a few levels of the stroke through every point at any pixel. Continuous mode without a
-// target: the curve alone, opaque.
+// part of a pixel, and without the segments that lie beyond a side of the meter; what it covers
+// stays within a small part of a level, on the mean, of how close the stroke through every point
+// comes to cairo's 2-wide bevelled stroke through every point, and within a few levels of the
+// stroke through every point at any pixel. Continuous mode without a target: the curve alone,
+// opaque; the upper bins lie past the scale's top, and with the steep signal far below its bottom.
 TEST_F(BandMeter, TheMeasuredCurveCoversWhatCairosStrokeThroughEveryPointCovers)
 {
     constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
     const std::vector<float> falling = Falling(8 * kBlock, 5, 0.995, 0.05);
     const std::pair<const char*, std::vector<float>> signals[] = {{"pink", Pink(8 * kBlock)},
                                                                   {"falling", falling},
-                                                                  {"tone over noise", ToneOverNoise(8 * kBlock)}};
+                                                                  {"tone over noise", ToneOverNoise(8 * kBlock)},
+                                                                  {"steep", Steep(8 * kBlock)}};
     for (float scale : {1.0f, 2.0f}) {
         for (const auto& [name, signal] : signals) {
             SCOPED_TRACE(std::string(name) + " at " + std::to_string(scale));
@@ -808,6 +823,9 @@ TEST_F(BandMeter, TheMeasuredCurveCoversWhatCairosStrokeThroughEveryPointCovers)
             const std::vector<float>& xs = meter->GetMeasuredX();
             const std::vector<float>& ys = meter->GetMeasuredY();
             ASSERT_GT(xs.size(), 2000u);
+            if (std::string(name) == "steep") {
+                ASSERT_GT(std::count_if(ys.begin(), ys.end(), [](float y) { return y > kHeight + 10; }), 500);
+            }
             dc.Resize({kWidth, kHeight}, scale);
             meter->RedrawWithoutNewData(dc);
             UI::OffscreenMemoryDrawContext every{String("every point")};
