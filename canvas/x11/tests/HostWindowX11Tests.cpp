@@ -705,7 +705,8 @@ TEST_F(X11HostWindowThreadedTest, AWindowAboveThatStopsShowingHidesTheWindowAtOn
     xcb_create_window(peer, XCB_COPY_FROM_PARENT, parent, top, 0, 0, 200, 150, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       XCB_COPY_FROM_PARENT, 0, nullptr);
     xcb_map_window(peer, parent);
-    xcb_flush(peer);
+    // The parent exists on the server before the window is made in it and looks up its ancestors.
+    std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr));
     auto host = Make();
     auto* counter = new PaintCounter(host->GetFrame(), {0, 199, 0, 149});
     host->Create(nullptr, reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent)), String("Above"),
