@@ -586,6 +586,22 @@ TEST_F(X11HostWindowThreadedTest, AWindowManagerCloseRunsTheVetoableCloseSequenc
 
 namespace {
 
+// A way of making a window stop showing, and of showing it again.
+struct HideCase {
+    const char* name;
+    std::function<void()> hide, show;
+};
+
+// Every change the frame hears of whether it is shown.
+struct ShownLog {
+    explicit ShownLog(UI::Frame& frame)
+    {
+        frame.ShownByHostSignal().Connect(token, [this](bool showing) { seen.push_back(showing); });
+    }
+    std::vector<bool> seen;
+    Trackable token;
+};
+
 // Counts the times the frame draws it.
 class PaintCounter : public UI::Window {
 public:
@@ -650,16 +666,10 @@ TEST_F(X11HostWindowThreadedTest, FramesFollowTheDisplayAndStopWhileTheWindowSho
     EXPECT_LE(frames, elapsed / period + 2) << "in " << elapsed << " ms at a period of " << period << " ms";
 
     // The frame hears each change of whether it is shown, so what draws for it can rest.
-    std::vector<bool> shown;
-    Trackable token;
-    host->GetFrame()->ShownByHostSignal().Connect(token, [&](bool showing) { shown.push_back(showing); });
-
-    struct Case {
-        const char* name;
-        std::function<void()> hide, show;
-    };
+    ShownLog log(*host->GetFrame());
+    std::vector<bool>& shown = log.seen;
     std::uint32_t cover = 0;
-    const Case cases[] = {
+    const HideCase cases[] = {
         {"the parent unmapped", [&] { xcb_unmap_window(peer, parent); }, [&] { xcb_map_window(peer, parent); }},
         {"the window unmapped", [&] { host->Hide(); }, [&] { host->Show(false); }},
         {"the window covered",
@@ -668,7 +678,7 @@ TEST_F(X11HostWindowThreadedTest, FramesFollowTheDisplayAndStopWhileTheWindowSho
          },
          [&] { xcb_destroy_window(peer, cover); }},
     };
-    for (const Case& c : cases) {
+    for (const HideCase& c : cases) {
         c.hide();
         xcb_flush(peer);
         platform->Sync();
@@ -724,20 +734,14 @@ TEST_F(X11HostWindowThreadedTest, AWindowAboveThatStopsShowingHidesTheWindowAtOn
         return pixels && pixels->bits;
     };
     ASSERT_TRUE(holdsPixels());
-    std::vector<bool> shown;
-    Trackable token;
-    host->GetFrame()->ShownByHostSignal().Connect(token, [&](bool showing) { shown.push_back(showing); });
-
-    struct Case {
-        const char* name;
-        std::function<void()> hide, show;
-    };
-    const Case cases[] = {
+    ShownLog log(*host->GetFrame());
+    std::vector<bool>& shown = log.seen;
+    const HideCase cases[] = {
         {"the top-level window unmapped", [&] { xcb_unmap_window(peer, top); }, [&] { xcb_map_window(peer, top); }},
         {"the parent moved into a window not shown", [&] { xcb_reparent_window(peer, parent, elsewhere, 0, 0); },
          [&] { xcb_reparent_window(peer, parent, top, 0, 0); }},
     };
-    for (const Case& c : cases) {
+    for (const HideCase& c : cases) {
         c.hide();
         xcb_flush(peer);
         EXPECT_TRUE(waitFor([&] { return !host->GetFrame()->IsShownByHost(); })) << c.name;
