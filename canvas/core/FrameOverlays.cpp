@@ -383,17 +383,13 @@ void Frame::UpdateOverlayLayer(Window* overlay, OverlayLayer& layer, float scale
         layer.animationContext.Resize(shown ? Size{overlay->Width(), overlay->Height()} : Size{0, 0}, scale);
         layer.animationContext.Clear();
         if (!shown) {
-            // Swapped, not assigned: an assigned empty vector keeps its room.
+            // Swapped, not assigned: an assigned empty vector keeps its room. The renderer keeps
+            // the last frame it was given: an animation at rest draws nothing new when it shows
+            // again, and that frame is what it shows.
             layer.shownSize = {-1, -1};
             LayerPixels().swap(layer.shownFrame);
             layer.frameMemory = {};
             layer.patchMemory = {};
-            // The renderer lets go of the last frame it holds; the next one shown is whole.
-            if (layer.animation) {
-                Renderer::LayerUpdate released;
-                released.content = PixelBuffer{};
-                layer.animation->Update(std::move(released));
-            }
         }
     }
     Renderer::LayerUpdate move;

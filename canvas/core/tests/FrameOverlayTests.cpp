@@ -280,8 +280,9 @@ TEST(FrameOverlay, ALayerThatShowsNothingKeepsNoPixels)
     delete layer;
 }
 
-// While the host hides the frame (a host keeps a closed editor hidden) its layers and animations
-// keep no pixels, nor does the renderer; shown again, they are drawn and uploaded whole.
+// While the host hides the frame (a host keeps a closed editor hidden) its layers, animations and
+// back buffer keep no pixels, nor does the renderer of its layers; shown again, they are drawn and
+// uploaded whole.
 TEST(FrameOverlay, AFrameTheHostHidesKeepsNoLayerPixels)
 {
     RenderedScene s;
@@ -300,10 +301,10 @@ TEST(FrameOverlay, AFrameTheHostHidesKeepsNoLayerPixels)
     EXPECT_EQ(s.dc.GetTarget()->bits, nullptr) << "the back buffer";
     std::vector<std::string> log = s.renderer.Take();
     EXPECT_NE(std::find(log.begin(), log.end(), "o1 full 0x0"), log.end()) << ::testing::PrintToString(log);
-    EXPECT_NE(std::find_if(log.begin(), log.end(),
-                           [](const std::string& e) { return e[0] == 'a' && e.ends_with(" full 0x0"); }),
+    // The renderer keeps the animation's last frame: one at rest draws nothing new when shown.
+    EXPECT_EQ(std::find_if(log.begin(), log.end(), [](const std::string& e) { return e[0] == 'a' && e.find(" full ") != std::string::npos; }),
               log.end())
-        << "the animation's last frame, " << ::testing::PrintToString(log);
+        << ::testing::PrintToString(log);
     s.frame.InvalidateRect(layer, {12, 13, 21, 22}, false);
     s.frame.ProcessUpdate(true);
     EXPECT_EQ(s.frame.GetOverlayDrawContext(layer)->GetTarget()->bits, nullptr) << "drawn while hidden";
