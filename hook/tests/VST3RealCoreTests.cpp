@@ -654,32 +654,38 @@ protected:
         return std::make_pair((left + right) / 2, (top + bottom) / 2);
     }
     std::map<std::string, std::vector<std::uint32_t>> m_kept;
-    // The gesture, then the line once the prompt has opened, typed from a thread of its own while
-    // the host's loop runs the prompt.
+    // The gesture, then the line once the prompt holds the keyboard (a prompt only made, not yet
+    // given the focus, would lose the first keys), typed from a thread of its own while the host's
+    // loop runs the prompt.
     void TypeConsoleLine(const std::string& line)
     {
-        const std::size_t before = TopLevels().size();
+        const std::vector<std::uint32_t> before = TopLevels();
         std::atomic<bool> done{false};
         std::thread user([&] {
             (void)Xdotool("mousemove 5 5 keydown ctrl keydown shift keydown alt click --repeat 2 --delay 80 1 keyup alt "
                           "keyup shift keyup ctrl");
             xcb_connection_t* watcher = xcb_connect(server->Display().c_str(), nullptr);
-            const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(watcher)).data;
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (std::chrono::steady_clock::now() < end) {
-                xcb_query_tree_reply_t* tree = xcb_query_tree_reply(watcher, xcb_query_tree(watcher, screen->root), nullptr);
-                const std::size_t count = tree ? static_cast<std::size_t>(xcb_query_tree_children_length(tree)) : 0;
+                xcb_get_input_focus_reply_t* focus =
+                    xcb_get_input_focus_reply(watcher, xcb_get_input_focus(watcher), nullptr);
+                const std::uint32_t holder = focus ? focus->focus : 0;
+                std::free(focus);
+                // A top-level window that was not there before the gesture.
+                xcb_query_tree_reply_t* tree = xcb_query_tree_reply(watcher, xcb_query_tree(watcher, holder), nullptr);
+                const bool fresh = tree && tree->parent == tree->root &&
+                                   std::find(before.begin(), before.end(), holder) == before.end();
                 std::free(tree);
-                if (count > before)
+                if (fresh)
                     break;
-                std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             xcb_disconnect(watcher);
             (void)Xdotool("type --delay 30 " + line);
             (void)Xdotool("key Return");
             done = true;
         });
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
         while (!done && std::chrono::steady_clock::now() < end)
             frame->RunOnce(20);
         user.join();
