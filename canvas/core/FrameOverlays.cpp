@@ -383,13 +383,23 @@ void Frame::UpdateOverlayLayer(Window* overlay, OverlayLayer& layer, float scale
         layer.animationContext.Resize(shown ? Size{overlay->Width(), overlay->Height()} : Size{0, 0}, scale);
         layer.animationContext.Clear();
         if (!shown) {
-            // Swapped, not assigned: an assigned empty vector keeps its room. The renderer keeps
-            // the last frame it was given: an animation at rest draws nothing new when it shows
-            // again, and that frame is what it shows.
+            // Swapped, not assigned: an assigned empty vector keeps its room.
             layer.shownSize = {-1, -1};
             LayerPixels().swap(layer.shownFrame);
             layer.frameMemory = {};
             layer.patchMemory = {};
+        }
+        // Hidden by the host, the renderer lets go of the last frame too; shown again, the window
+        // is asked for a whole one (an animation at rest would draw nothing new). A window hidden
+        // by its own visibility redraws whole when it shows again anyway, and keeps its frame.
+        if (m_hiddenByHost && layer.animation && !layer.animationReleased) {
+            Renderer::LayerUpdate released;
+            released.content = PixelBuffer{};
+            layer.animation->Update(std::move(released));
+            layer.animationReleased = true;
+        } else if (!m_hiddenByHost && layer.animationReleased) {
+            layer.animationReleased = false;
+            layer.smooth->AnimationPictureLost();
         }
     }
     Renderer::LayerUpdate move;

@@ -46,6 +46,9 @@ public:
                                            SkipFrameHint hint) = 0;
     // True while its steps would change nothing until it calls WakeAnimations itself.
     virtual bool IsAnimationResting() const { return false; }
+    // The renderer no longer holds the last picture (a host hid the window's frame): the next step
+    // must draw the whole window, even at rest. A window that draws at every step only wakes them.
+    virtual void AnimationPictureLost() { WakeAnimations(); }
 
     void OnOverlayRegistered() override;
 

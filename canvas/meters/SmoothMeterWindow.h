@@ -37,6 +37,7 @@ public:
     // Drawn at rest with nothing pending: new frames go straight to ConsumeMeterData as they
     // arrive, and the first that leaves the rest wakes the renderer and redraws.
     bool IsAnimationResting() const override { return m_resting && !m_dirty; }
+    void AnimationPictureLost() override { ForceRedraw(); }
 
     SmoothDataStreamMeterUI& GetDataStreamUI() { return *m_dataStream; }
     bool IsDirty() const { return m_dirty; }

@@ -36,6 +36,8 @@ struct Frame::OverlayLayer : Trackable {
     std::unique_ptr<VeruzorAruzov::VeruzorAruzovInterface::OverlayInterface> overlay;
     std::unique_ptr<VeruzorAruzov::VeruzorAruzovInterface::AnimationInterface> animation;
     bool animationHidden = false;
+    // The renderer was told to let go of the animation's frame while the host hid the frame.
+    bool animationReleased = false;
     SmoothAnimationWindow* smooth = nullptr;
     bool dirty = true;
     bool showPending = false;

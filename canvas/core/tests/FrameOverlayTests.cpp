@@ -144,8 +144,10 @@ public:
         hints.push_back(hint);
         return next;
     }
+    void AnimationPictureLost() override { ++lost; }
     FrameUpdate next;
     std::vector<int> hints;
+    int lost = 0;
 };
 
 TEST(FrameOverlay, RegistrationMovesAndUploadsLayer)
@@ -281,8 +283,8 @@ TEST(FrameOverlay, ALayerThatShowsNothingKeepsNoPixels)
 }
 
 // While the host hides the frame (a host keeps a closed editor hidden) its layers, animations and
-// back buffer keep no pixels, nor does the renderer of its layers; shown again, they are drawn and
-// uploaded whole.
+// back buffer keep no pixels, nor does the renderer of its layers and animations; shown again,
+// they are drawn and uploaded whole, and an animation is told its picture went.
 TEST(FrameOverlay, AFrameTheHostHidesKeepsNoLayerPixels)
 {
     RenderedScene s;
@@ -301,10 +303,11 @@ TEST(FrameOverlay, AFrameTheHostHidesKeepsNoLayerPixels)
     EXPECT_EQ(s.dc.GetTarget()->bits, nullptr) << "the back buffer";
     std::vector<std::string> log = s.renderer.Take();
     EXPECT_NE(std::find(log.begin(), log.end(), "o1 full 0x0"), log.end()) << ::testing::PrintToString(log);
-    // The renderer keeps the animation's last frame: one at rest draws nothing new when shown.
-    EXPECT_EQ(std::find_if(log.begin(), log.end(), [](const std::string& e) { return e[0] == 'a' && e.find(" full ") != std::string::npos; }),
-              log.end())
-        << ::testing::PrintToString(log);
+    const auto animationReleased = [](const std::string& e) { return e[0] == 'a' && e.ends_with(" full 0x0"); };
+    EXPECT_NE(std::find_if(log.begin(), log.end(), animationReleased), log.end()) << ::testing::PrintToString(log);
+    s.frame.ShownByHostSignal().Emit(false);
+    EXPECT_TRUE(s.renderer.Take().empty()) << "released once";
+    EXPECT_EQ(anim->lost, 0);
     s.frame.InvalidateRect(layer, {12, 13, 21, 22}, false);
     s.frame.ProcessUpdate(true);
     EXPECT_EQ(s.frame.GetOverlayDrawContext(layer)->GetTarget()->bits, nullptr) << "drawn while hidden";
@@ -315,6 +318,7 @@ TEST(FrameOverlay, AFrameTheHostHidesKeepsNoLayerPixels)
     ASSERT_NE(s.dc.GetTarget()->bits, nullptr) << "the back buffer";
     EXPECT_EQ(s.dc.GetTarget()->bits[50 * s.dc.GetTarget()->stride + 50], 0xFF000000u) << "painted whole";
     EXPECT_EQ(s.frame.GetAnimationDrawContext(anim)->GetTarget()->size, (UI::Size{20, 10}));
+    EXPECT_EQ(anim->lost, 1) << "an animation at rest would draw nothing new";
     log = s.renderer.Take();
     EXPECT_NE(std::find(log.begin(), log.end(), "o1 full 20x10"), log.end()) << ::testing::PrintToString(log);
     ASSERT_EQ(uploads->last.size(), 200u);

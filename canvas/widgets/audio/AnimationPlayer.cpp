@@ -91,6 +91,15 @@ bool AnimationPlayer::IsAnimationResting() const
     return !s.animation && s.layerCleared && s.queuedFiles.empty();
 }
 
+void AnimationPlayer::AnimationPictureLost()
+{
+    State& s = *m_state;
+    s.lastDrawnPlayhead.reset();
+    s.lastDrawnGeometry.reset();
+    s.layerCleared = false;
+    WakeAnimations();
+}
+
 void AnimationPlayer::OnAnimationFileChanged()
 {
     State& s = *m_state;

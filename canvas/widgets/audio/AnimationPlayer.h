@@ -24,6 +24,7 @@ public:
                                    SkipFrameHint hint) override;
     // Nothing to play and its layer already cleared.
     bool IsAnimationResting() const override;
+    void AnimationPictureLost() override;
 
     struct State;
 
