@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -68,7 +69,7 @@ public:
     {
         if (m_emitting) {
             if (!m_pending)
-                m_pending.emplace();
+                m_pending = std::make_unique<std::deque<Pending>>();
             m_pending->push_back(Pending{std::unique_ptr<QueuedArguments>(queue ? queue(arguments) : nullptr), CollectBlocked()});
             return;
         }
@@ -175,11 +176,12 @@ private:
     }
 
     std::weak_ptr<SignalCore> m_self;
-    bool m_emitting = false;
-    std::optional<std::deque<Pending>> m_pending;
+    // Behind a pointer: few signals ever emit while emitting, and an editor has thousands.
+    std::unique_ptr<std::deque<Pending>> m_pending;
     boost::container::small_vector<Record, 1> m_slots;
     std::vector<Record> m_incoming;
     std::uint64_t m_nextId = 0;
+    bool m_emitting = false;
 };
 
 std::shared_ptr<SignalCore> CreateSignalCore()
