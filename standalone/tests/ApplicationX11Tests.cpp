@@ -111,6 +111,7 @@ protected:
     }
     // Opens and closes the trays from the edges of the screen (below); the assistant's feature flag on.
     void CheckTrayOpeningsKeepTheWindowOnScreen();
+    std::string ServerState(std::uint32_t window);
     // Clicks the middle of a tray button: the header's target button ("clickButton") or one of
     // the footer's.
     bool ClickTrayButton(const char* identifier)
@@ -497,6 +498,35 @@ protected:
     std::unique_ptr<X11Test::WindowManager> manager;
 };
 
+// Whether the window is shown, in a frame, and the frame's extents as the manager gave them.
+std::string ApplicationOnX11Threaded::ServerState(std::uint32_t window)
+{
+    std::string state;
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(peer, xcb_get_window_attributes(peer, window), nullptr);
+    state += !a ? "is gone" : a->map_state == XCB_MAP_STATE_VIEWABLE ? "is shown" : "is not shown";
+    std::free(a);
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(peer, xcb_query_tree(peer, window), nullptr);
+    state += tree && tree->parent != tree->root ? ", in a frame" : ", in no frame";
+    std::free(tree);
+    const char name[] = "_NET_FRAME_EXTENTS";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(peer, xcb_intern_atom(peer, 1, sizeof name - 1, name), nullptr);
+    xcb_get_property_reply_t* p =
+        atom ? xcb_get_property_reply(peer, xcb_get_property(peer, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr)
+             : nullptr;
+    if (p && xcb_get_property_value_length(p) == 16) {
+        const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(p));
+        state += ", extents " + std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]) + " " +
+                 std::to_string(v[3]);
+    } else {
+        state += ", no extents";
+    }
+    std::free(p);
+    std::free(atom);
+    return state;
+}
+
 void ApplicationOnX11Threaded::CheckTrayOpeningsKeepTheWindowOnScreen()
 {
     using Rect = Glass::Window::Rect;
@@ -586,9 +616,9 @@ TEST_F(ApplicationUnderOpenboxThreaded, TrayOpeningsKeepTheFramedWindowOnScreen)
     // The manager frames the window once it has read its configuration and theme, which an empty
     // font cache (its own, in the test's home) takes tens of seconds to build on a machine loaded
     // far past its cores.
-    ASSERT_TRUE(DispatchFor([&] { return application->GetMainWindow()->GetHostWindow()->GetFrameExtents().top > 0; },
-                            std::chrono::seconds(120)))
-        << "openbox framed no window";
+    auto* host = static_cast<UI::Native::HostWindowX11*>(application->GetMainWindow()->GetHostWindow());
+    ASSERT_TRUE(DispatchFor([&] { return host->GetFrameExtents().top > 0; }, std::chrono::seconds(120)))
+        << "openbox framed no window; on the server the window " << ServerState(host->GetWindowId());
     CheckTrayOpeningsKeepTheWindowOnScreen();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <xcb/xcb.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +16,7 @@ namespace X11Test {
 
 // A reparenting window manager (openbox, with its default configuration and a home folder of its
 // own) on a display of the test's own, ended with the object. Running() is false when it did not
-// start or did not announce itself within ten seconds.
+// start, did not announce itself or did not frame a window of its own within a minute.
 class WindowManager {
 public:
     WindowManager(const std::string& display, const std::string& home) : m_display(display)
@@ -45,6 +46,9 @@ public:
             if (!m_running)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        // The manager names its check window early in its start: it is ready once it has framed a
+        // window, which a loaded machine may take a while to reach.
+        m_running = m_running && Frames(end);
     }
     ~WindowManager()
     {
@@ -65,6 +69,39 @@ public:
     bool Running() const { return m_running; }
 
 private:
+    // Maps a window of its own until the manager has put it in a frame, then destroys it.
+    bool Frames(std::chrono::steady_clock::time_point end) const
+    {
+        xcb_connection_t* c = xcb_connect(m_display.c_str(), nullptr);
+        if (xcb_connection_has_error(c)) {
+            xcb_disconnect(c);
+            return false;
+        }
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const xcb_window_t probe = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        bool framed = false;
+        auto asked = std::chrono::steady_clock::time_point{};
+        while (!framed && std::chrono::steady_clock::now() < end) {
+            // Asked again now and then: a request made while the manager was still starting may
+            // not be answered.
+            if (std::chrono::steady_clock::now() - asked > std::chrono::seconds(2)) {
+                xcb_map_window(c, probe);
+                asked = std::chrono::steady_clock::now();
+            }
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, probe), nullptr);
+            framed = tree && tree->parent != screen->root;
+            std::free(tree);
+            if (!framed)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        xcb_destroy_window(c, probe);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        xcb_disconnect(c);
+        return framed;
+    }
+
     std::string m_display;
     pid_t m_pid = -1;
     bool m_running = false;
