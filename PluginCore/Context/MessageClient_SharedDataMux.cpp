@@ -73,11 +73,18 @@ bool MessageClient_SharedDataMux::SendMessage(const String& name, std::span<cons
 bool MessageClient_SharedDataMux::RegisterMessageHandler(const String& name, DestructorObserver* observer,
                                                          Handler handler)
 {
-    if (!observer || !handler || m_handlers.count(name))
+    if (!observer || !handler)
         return false;
-    const std::uint64_t id = m_nextRegistration++;
-    m_handlers.emplace(name, Registration{std::move(handler), id});
+    std::uint64_t id = 0;
+    {
+        const std::lock_guard guard(m_handlersLock);
+        if (m_handlers.count(name))
+            return false;
+        id = m_nextRegistration++;
+        m_handlers.emplace(name, Registration{std::move(handler), id});
+    }
     observer->DestroyedSignal().Connect(*this, [this, name, id] {
+        const std::lock_guard guard(m_handlersLock);
         const auto entry = m_handlers.find(name);
         if (entry != m_handlers.end() && entry->second.id == id)
             m_handlers.erase(entry);
@@ -87,7 +94,15 @@ bool MessageClient_SharedDataMux::RegisterMessageHandler(const String& name, Des
 
 void MessageClient_SharedDataMux::UnregisterMessageHandler(const String& name)
 {
+    const std::lock_guard guard(m_handlersLock);
     m_handlers.erase(name);
+}
+
+MessageClient_SharedDataMux::Handler MessageClient_SharedDataMux::HandlerFor(const String& name) const
+{
+    const std::lock_guard guard(m_handlersLock);
+    const auto entry = m_handlers.find(name);
+    return entry != m_handlers.end() ? entry->second.handler : Handler();
 }
 
 std::optional<MessageClient_SharedDataMux::Hold> MessageClient_SharedDataMux::Enter() const
@@ -129,14 +144,18 @@ void MessageClient_SharedDataMux::OnAudioData(std::uint32_t sourceId, SharedData
     const std::optional<Hold> entered = Enter();
     if (!entered)
         return;
-    const auto handler = m_handlers.find(PluginCore::kAudioDataChannelName);
-    if (handler == m_handlers.end())
+    // A copy: the handler may end its own registration. Nothing may unwind into the library.
+    Handler call;
+    try {
+        call = HandlerFor(PluginCore::kAudioDataChannelName);
+    } catch (...) {
+        return;
+    }
+    if (!call)
         return;
     m_currentAudio = ReceivedAudioData{block, channelCount, frameCount, value, sourceId};
     m_inAudioDispatch = true;
     try {
-        // A copy: the handler may end its own registration.
-        const Handler call = handler->second.handler;
         call(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&m_currentAudio),
                                            sizeof m_currentAudio),
              sourceId);
@@ -152,13 +171,11 @@ void MessageClient_SharedDataMux::OnMessageData(std::uint32_t sourceId, String n
     const std::optional<Hold> entered = Enter();
     if (!entered)
         return;
-    const auto handler = m_handlers.find(name);
-    if (handler == m_handlers.end())
-        return;
     try {
         // A copy: the handler may end its own registration.
-        const Handler call = handler->second.handler;
-        call(payload, sourceId);
+        const Handler call = HandlerFor(name);
+        if (call)
+            call(payload, sourceId);
     } catch (...) {
     }
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -121,6 +122,12 @@ private:
         Handler handler;
         std::uint64_t id = 0;
     };
+    // A copy of the handler registered under the name, or none.
+    Handler HandlerFor(const String& name) const;
+    // Deliveries look handlers up on the library's thread while the instance registers them on its
+    // own (from before its first handler exists): the map is read and written under this lock,
+    // and a handler is called outside it.
+    mutable std::mutex m_handlersLock;
     std::unordered_map<String, Registration> m_handlers;
     std::uint64_t m_nextRegistration = 1;
     ReceivedAudioData m_currentAudio;

@@ -387,6 +387,7 @@ public:
 
 protected:
     bool RecomputeChainLatency(std::uint32_t side) override;
+    void endInstance() override { TearDown(); }
 
 private:
     void Construct(float sampleRate, std::uint32_t channelConfig, bool recordAllocations, const Parts& parts);

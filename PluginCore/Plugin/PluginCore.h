@@ -65,7 +65,9 @@ public:
     virtual void endParameterGesture(std::uint32_t index) = 0;
     virtual void performParameterGesture(std::uint32_t index, float value) = 0;
 
-    // DestroyInstance; no lock held.
+    // DestroyInstance; no lock held. Before the instance is deleted it ends its work while it is
+    // still whole: threads that deliver to it (a peer's messages) may call it until then.
+    virtual void endInstance() {}
     virtual ~PluginCore();
 
     // Run around every core-to-module call, on the calling thread. Default: nothing.

@@ -517,6 +517,7 @@ CoreRetval Dispatch(std::uint32_t selectorNumber, std::uint32_t thread, PluginCo
         return CreateInstance(As<CreateInstanceParams>(data));
     case CoreCallbackSelector::DestroyInstance:
         InstanceRegistry::Unregister(core);
+        core->endInstance();
         delete core;
         return CoreRetval::Success;
     default:
