@@ -298,11 +298,7 @@ float EdgeShadeAmount(float distance, int amount)
                       std::max(distance * distance, 1.0f);
 }
 
-namespace {
-
-// Premultiplied source over for `count` pixels (bytes B, G, R, A) of one premultiplied colour,
-// pixel i at coverage covers[i]: the renderer's own steps (the source scaled by the coverage, then
-// each byte d + s - d x sa, all products of bytes rounded as it rounds them), two pixels a register.
+// Two pixels a register.
 void BlendPremultipliedCoveredSpan(std::uint8_t* pixels, const std::uint8_t* covers, int count, std::uint8_t r,
                                    std::uint8_t g, std::uint8_t b, std::uint8_t a)
 {
@@ -333,8 +329,6 @@ void BlendPremultipliedCoveredSpan(std::uint8_t* pixels, const std::uint8_t* cov
     for (; i < count; ++i)
         Premultiplied::blend_pix(pixels + 4 * i, r, g, b, a, covers[i]);
 }
-
-} // namespace
 
 template <typename PF> struct AGGRenderHelper<PF>::StrokeStorage {
     agg::path_storage path;

@@ -59,6 +59,11 @@ void BlendStraightOver(std::uint8_t* pixel, std::uint8_t r, std::uint8_t g, std:
 void BlendStraightOverSpan(std::uint32_t* pixels, const std::uint8_t* covers, int count, std::uint32_t argb);
 // The same with colour argb[i] for pixel i.
 void BlendStraightOverSpan(std::uint32_t* pixels, const std::uint8_t* covers, int count, const std::uint32_t* argb);
+// Premultiplied source over for `count` premultiplied pixels (bytes B, G, R, A) of one
+// premultiplied colour, pixel i at coverage covers[i], by the renderer's integer steps: the colour
+// scaled by the coverage, then each byte d + s - d x sa (products of bytes rounded, the byte kept).
+void BlendPremultipliedCoveredSpan(std::uint8_t* pixels, const std::uint8_t* covers, int count, std::uint8_t r,
+                                   std::uint8_t g, std::uint8_t b, std::uint8_t a);
 
 // Shading factors of bevelled widget edges.
 float EdgeShade(float distance, bool darken);

@@ -124,6 +124,37 @@ TEST(PixelBlend, StraightOverSpansMatchNumpyAtEveryAlphaAndCoverage)
     EXPECT_EQ(out, oracle(colours));
 }
 
+// A premultiplied colour over premultiplied pixels at their coverages: spans of every length up to
+// 40 (two pixels a register and the odd one), at every coverage, opaque and translucent colours.
+TEST(PixelBlend, PremultipliedCoveredSpansMatchNumpyAtEveryCoverage)
+{
+    Words dst = RandomPixels(65536, 5);
+    std::vector<std::uint8_t> covers(dst.size());
+    for (std::size_t i = 0; i < dst.size(); ++i) {
+        // Premultiplied: no colour byte above the alpha.
+        const std::uint32_t a = dst[i] >> 24;
+        std::uint32_t p = a << 24;
+        for (int shift = 0; shift <= 16; shift += 8)
+            p |= (((dst[i] >> shift) & 0xFFu) * a / 255u) << shift;
+        dst[i] = p;
+        covers[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
+    }
+    for (const std::uint32_t colour : {0xFF3A7BC4u, 0xC8B00C70u, 0x80808080u, 0x01010000u, 0x00000000u}) {
+        SCOPED_TRACE(colour);
+        Words out = dst;
+        for (std::size_t at = 0, length = 1; at < out.size(); at += length, length = length % 40 + 1)
+            UI::BlendPremultipliedCoveredSpan(reinterpret_cast<std::uint8_t*>(&out[at]), &covers[at],
+                                              static_cast<int>(std::min(length, out.size() - at)),
+                                              static_cast<std::uint8_t>(colour >> 16),
+                                              static_cast<std::uint8_t>(colour >> 8),
+                                              static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 24));
+        const Words coverWords(covers.begin(), covers.end());
+        EXPECT_EQ(out, CanvasTest::RunWordOracle("premultiplied_span_oracle.py", {},
+                                                 CanvasTest::WordLine(dst) + CanvasTest::WordLine(Words(dst.size(), colour)) +
+                                                     CanvasTest::WordLine(coverWords)));
+    }
+}
+
 TEST(PixelBlend, FillRectMatchesNumpyAtEveryAlpha)
 {
     const Words dst = RandomPixels(kWidth * kHeight, 3);
