@@ -83,6 +83,11 @@ protected:
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (Xclip("-o") != text && std::chrono::steady_clock::now() < end)
             platform->WaitAndDispatch(20);
+        // The notice that the clipboard went to the other program came before its answer, but may
+        // still wait unread: a round trip reads it, and it is handled, as a user's paste (an event
+        // after it) would find it handled.
+        platform->Sync();
+        platform->WaitAndDispatch(0);
     }
 
     static X11Test::XvfbServer* server;
