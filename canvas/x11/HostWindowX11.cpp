@@ -794,12 +794,8 @@ void HostWindowX11::AncestorChanged(std::uint8_t type)
         return;
     }
     // Mapped or moved to another parent: viewable only if every window above it is mapped.
-    xcb_connection_t* c = m_platform.GetConnection();
-    xcb_get_window_attributes_reply_t* reply =
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, GetWindowId()), nullptr);
-    const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(reply);
-    if (viewable) {
+    if (IsViewableOnServer()) {
+        m_hidden = false;
         Reveal();
     } else {
         m_hidden = true;
@@ -807,9 +803,22 @@ void HostWindowX11::AncestorChanged(std::uint8_t type)
     }
 }
 
+bool HostWindowX11::IsViewableOnServer() const
+{
+    xcb_connection_t* c = m_platform.GetConnection();
+    xcb_get_window_attributes_reply_t* reply =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, GetWindowId()), nullptr);
+    const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    return viewable;
+}
+
 void HostWindowX11::Reveal()
 {
-    // Whatever made the window show again, it is viewable now.
+    // Whatever made the window show again, it is viewable now, unless the event is older than a
+    // hiding seen since (an expose queued before a window above was unmapped): the server says.
+    if (m_hidden && !IsViewableOnServer())
+        return;
     m_hidden = false;
     m_viewableCheckedAt = XqPlatform::Events::MonotonicMilliseconds();
     ReportShowing();
@@ -834,11 +843,7 @@ void HostWindowX11::PaintFrame()
     const std::uint64_t now = XqPlatform::Events::MonotonicMilliseconds();
     if (!m_hidden && now - m_viewableCheckedAt >= kViewableCheckMs) {
         // An ancestor unmapped (the host hid its editor window) tells this window nothing.
-        xcb_connection_t* c = m_platform.GetConnection();
-        xcb_get_window_attributes_reply_t* reply =
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, GetWindowId()), nullptr);
-        m_hidden = !reply || reply->map_state != XCB_MAP_STATE_VIEWABLE;
-        std::free(reply);
+        m_hidden = !IsViewableOnServer();
         m_viewableCheckedAt = now;
         ReportShowing();
     }

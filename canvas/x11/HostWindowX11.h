@@ -146,6 +146,8 @@ private:
     void ApplyWindowRect(const Rect& logical);
     // Asks for the structure events of every foreign ancestor, as they are now.
     void WatchAncestors();
+    // Whether the server has the window viewable now (a round trip).
+    bool IsViewableOnServer() const;
     // The window shows (again): a paint that waited is scheduled.
     void Reveal();
     // Tells the frame when IsShowing changed since it last heard.
