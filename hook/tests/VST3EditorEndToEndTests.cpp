@@ -560,16 +560,24 @@ TEST_F(VST3EditorEndToEnd, HostAutomationShowsAtTheNextFrameAndARestoredStateMov
     ASSERT_NE(view, nullptr);
     const std::vector<std::uint8_t> opened = State(m_first);
 
-    // Turns of the host's loop (each runs the editor's timers once) until the condition holds. The
-    // change reaches the view tree at the first, is laid out at the next, drawn when the display's
-    // next frame is due (its timer may wake the loop for a turn of its own) and presented: four
-    // turns at most, one frame of the editor's.
-    constexpr int kFrameTurns = 4;
-    const auto turnsUntil = [&](const std::function<bool()>& done) {
-        for (int turn = 1; turn <= 50; ++turn) {
+    // New pictures of the editor (the window's pixels changed) until the condition holds: the
+    // change shows in the next picture, or the one after when a frame was under way when it came.
+    // Counted per picture rather than per turn of the host's loop, which a loaded machine also
+    // wakes for other work.
+    constexpr int kFrames = 2;
+    const auto framesUntil = [&](const std::function<bool()>& done) {
+        std::vector<std::uint32_t> shown = Pixels(parent, kWidth, kHeight);
+        int pictures = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end) {
             frame->RunOnce(20);
+            std::vector<std::uint32_t> now = Pixels(parent, kWidth, kHeight);
+            if (now != shown) {
+                ++pictures;
+                shown = std::move(now);
+            }
             if (done())
-                return turn;
+                return std::max(pictures, 1);
         }
         return 1000;
     };
@@ -624,9 +632,9 @@ TEST_F(VST3EditorEndToEnd, HostAutomationShowsAtTheNextFrameAndARestoredStateMov
 
     // A decade up: the node moves at the next frame and the frequency field changes, not the gain's.
     Automate(feed, "EQ B1 Freq", 1000.0);
-    int turns = turnsUntil(movedFrom(*at100));
-    EXPECT_LE(turns, kFrameTurns) << "turns of the loop until the node moved";
-    std::printf("Frequency automation shown after %d turn(s) of the host's loop\n", turns);
+    int pictures = framesUntil(movedFrom(*at100));
+    EXPECT_LE(pictures, kFrames) << "new pictures until the node moved";
+    std::printf("Frequency automation shown in new picture %d\n", pictures);
     const std::optional<std::pair<double, double>> at1000 = settledNode();
     ASSERT_TRUE(at1000);
     EXPECT_GT(at1000->first, at100->first + 300);
@@ -636,21 +644,21 @@ TEST_F(VST3EditorEndToEnd, HostAutomationShowsAtTheNextFrameAndARestoredStateMov
     EXPECT_EQ(gain1000, gain100) << "the heads-up gain changed with the frequency";
     // Between the two, between them.
     Automate(feed, "EQ B1 Freq", std::sqrt(100.0 * 1000.0));
-    EXPECT_LE(turnsUntil(movedFrom(*at1000)), kFrameTurns);
+    EXPECT_LE(framesUntil(movedFrom(*at1000)), kFrames);
     const std::optional<std::pair<double, double>> between = settledNode();
     ASSERT_TRUE(between);
     EXPECT_GT(between->first, at100->first + 100);
     EXPECT_LT(between->first, at1000->first - 100);
     Automate(feed, "EQ B1 Freq", 1000.0);
-    EXPECT_LE(turnsUntil(movedFrom(*between)), kFrameTurns);
+    EXPECT_LE(framesUntil(movedFrom(*between)), kFrames);
     ASSERT_TRUE(settledNode());
 
     // The gain up 4 dB, then down 4 dB: the scale is linear in dB about the 0 dB line, and the
     // node keeps its frequency.
     Automate(feed, "EQ B1 Gain", 4.0);
-    turns = turnsUntil(movedFrom(*at1000));
-    EXPECT_LE(turns, kFrameTurns) << "turns of the loop until the node moved";
-    std::printf("Gain automation shown after %d turn(s) of the host's loop\n", turns);
+    pictures = framesUntil(movedFrom(*at1000));
+    EXPECT_LE(pictures, kFrames) << "new pictures until the node moved";
+    std::printf("Gain automation shown in new picture %d\n", pictures);
     const std::optional<std::pair<double, double>> up = settledNode();
     ASSERT_TRUE(up);
     EXPECT_LT(up->second, at1000->second - 40);
@@ -658,7 +666,7 @@ TEST_F(VST3EditorEndToEnd, HostAutomationShowsAtTheNextFrameAndARestoredStateMov
     const auto [freqUp, gainUp] = fields();
     EXPECT_NE(gainUp, gain1000) << "the heads-up gain did not follow";
     Automate(feed, "EQ B1 Gain", -4.0);
-    EXPECT_LE(turnsUntil(movedFrom(*up)), kFrameTurns);
+    EXPECT_LE(framesUntil(movedFrom(*up)), kFrames);
     const std::optional<std::pair<double, double>> down = settledNode();
     ASSERT_TRUE(down);
     EXPECT_NEAR(down->first, at1000->first, 1.0);
@@ -668,10 +676,10 @@ TEST_F(VST3EditorEndToEnd, HostAutomationShowsAtTheNextFrameAndARestoredStateMov
     // The equalizer's bypass: the footer's button goes grey at the next frame, and back.
     ASSERT_TRUE(Teal(parent, kBypassX));
     Automate(feed, "EQ Bypass", 1.0);
-    turns = turnsUntil([&] { return !Teal(parent, kBypassX); });
-    EXPECT_LE(turns, kFrameTurns) << "turns of the loop until the bypass button showed it";
+    pictures = framesUntil([&] { return !Teal(parent, kBypassX); });
+    EXPECT_LE(pictures, kFrames) << "new pictures until the bypass button showed it";
     Automate(feed, "EQ Bypass", 0.0);
-    EXPECT_LE(turnsUntil([&] { return Teal(parent, kBypassX); }), kFrameTurns);
+    EXPECT_LE(framesUntil([&] { return Teal(parent, kBypassX); }), kFrames);
 
     // Switches changed by the user, then the state the host kept restored: they move back, the
     // mode radios among them.
