@@ -7,6 +7,7 @@
 #include "editor/DSPFrame.h"
 #include "editor/GlassMainPluginWindow.h"
 #include "editor/PluginEditorCanvas.h"
+#include "editor/PluginEditorHolder.h"
 #include "XqBase/Util/FilePath.h"
 #include "XqBase/common/SystemInfo.h"
 
@@ -503,23 +504,38 @@ std::vector<std::pair<const DSP::Element*, String>> MainPluginWindow::FindParame
 
 int MainPluginWindow::GetEventDescriptors(std::int32_t (&descriptors)[3])
 {
+    return EditorEventDescriptors(m_host ? m_nativeState.get() : nullptr, descriptors);
+}
+
+std::uint32_t MainPluginWindow::DispatchEvents()
+{
+    return DispatchEditorEvents();
+}
+
+int EditorEventDescriptors(const MainPluginWindowNativeState* state, std::int32_t (&descriptors)[3])
+{
     descriptors[0] = descriptors[1] = descriptors[2] = -1;
     Native::PlatformSupportFactoryX11* x11 = X11Services();
-    if (!x11 || !m_host)
+    if (!x11 || !state)
         return 0;
     // The instance's own copies, the same for every editor of it (a re-created editor keeps the
     // handlers the host registered for the one before).
     int count = 0;
-    for (int descriptor : x11->GetLoopDescriptors(m_nativeState.get()))
+    for (int descriptor : x11->GetLoopDescriptors(state))
         if (descriptor >= 0)
             descriptors[count++] = descriptor;
     return count;
 }
 
-std::uint32_t MainPluginWindow::DispatchEvents()
+std::uint32_t DispatchEditorEvents()
 {
     Native::PlatformSupportFactoryX11* x11 = X11Services();
     return x11 ? static_cast<std::uint32_t>(x11->DispatchEvents()) : 0;
+}
+
+void ReleaseUnusedEditorConnection()
+{
+    ReleaseOwnConnection();
 }
 
 MainPluginWindowNativeState::~MainPluginWindowNativeState()
@@ -558,7 +574,9 @@ int PluginEditorDpi()
     return Native::PlatformSupportFactoryX11::GetDesktopDpiOf(nullptr);
 }
 
-std::unique_ptr<PluginEditorWindow> MakePluginEditor(Plugin& plugin, const PluginEditorPlacement& placement)
+namespace {
+
+std::unique_ptr<MainPluginWindow> MakeEditorWindowTree(Plugin& plugin, const PluginEditorPlacement& placement)
 {
     if (!X11Services()) {
         auto x11 = Native::PlatformSupportFactoryX11::Connect(nullptr);
@@ -575,6 +593,19 @@ std::unique_ptr<PluginEditorWindow> MakePluginEditor(Plugin& plugin, const Plugi
     std::unique_ptr<MainPluginWindow> editor = CreateMainPluginWindow(plugin, placement);
     ReleaseOwnConnection();
     return editor;
+}
+
+} // namespace
+
+std::unique_ptr<PluginEditorWindow> MakePluginEditor(Plugin& plugin, const PluginEditorPlacement& placement)
+{
+    std::unique_ptr<MainPluginWindow> tree = MakeEditorWindowTree(plugin, placement);
+    if (!tree)
+        return nullptr;
+    std::shared_ptr<CanvasUICodeToken> token = InstanceCanvas(plugin)->GetUICodeToken();
+    return std::make_unique<PluginEditorHolder>(
+        plugin, placement, std::move(tree),
+        [&plugin](const PluginEditorPlacement& at) { return MakeEditorWindowTree(plugin, at); }, std::move(token));
 }
 
 } // namespace UI

@@ -214,8 +214,9 @@ private:
 // The editor factory the core installs, with the canvas services it needs
 // (XqPluginCore::StartCoreSubsystems): connects the canvas to the display the first time an
 // editor opens (never before, so the core loads where no display exists), makes the instance's
-// canvas once, then the main window, and runs the creation's steps. Null when no display answers
-// or no native window could be made inside the parent.
+// canvas once, then the main window, and runs the creation's steps; a PluginEditorHolder holds the
+// window, building it again after a long hiding. Null when no display answers or no native window
+// could be made inside the parent.
 std::unique_ptr<PluginEditorWindow> MakePluginEditor(Plugin& plugin, const PluginEditorPlacement& placement);
 // The DPI an editor opened now would take inside a host's window (the desktop's scale, or 96 where
 // the canvas does not scale), read from the editors' display connection or, before one opens, from
@@ -223,5 +224,11 @@ std::unique_ptr<PluginEditorWindow> MakePluginEditor(Plugin& plugin, const Plugi
 int PluginEditorDpi();
 // The same over the platform services installed now (headless in tests).
 std::unique_ptr<MainPluginWindow> CreateMainPluginWindow(Plugin& plugin, const PluginEditorPlacement& placement);
+// The loop descriptors the host watches for an instance's editors (the count; -1 for the others),
+// and one pass over the editors' display events; the same with or without a window tree.
+int EditorEventDescriptors(const MainPluginWindowNativeState* state, std::int32_t (&descriptors)[3]);
+std::uint32_t DispatchEditorEvents();
+// Lets go of the display connection the editors opened once nothing uses it any more.
+void ReleaseUnusedEditorConnection();
 
 } // namespace UI

@@ -4,6 +4,7 @@
 #include "PluginCore/Plugin/PluginEditorWindow.h"
 #include "canvas/core/Canvas.h"
 #include "editor/MainPluginWindow.h"
+#include "editor/PluginEditorHolder.h"
 
 #include <utility>
 
@@ -39,7 +40,9 @@ void InstallValueTreeTool()
 {
     Context::ContextSubsystems subsystems = Context::GetContextSubsystems();
     subsystems.makeValueTreeTool = [](Canvas* canvas, Context::PluginHost& host) -> std::shared_ptr<Context::ToolWindow> {
-        auto* editor = dynamic_cast<MainPluginWindow*>(static_cast<PluginEditorWindow*>(host.GetOpenEditorWindow()));
+        auto* open = static_cast<PluginEditorWindow*>(host.GetOpenEditorWindow());
+        auto* holder = dynamic_cast<PluginEditorHolder*>(open);
+        MainPluginWindow* editor = holder ? holder->GetWindow() : dynamic_cast<MainPluginWindow*>(open);
         if (!canvas || !editor || !editor->GetHostWindow())
             return nullptr;
         return MakeValueTreeToolWindow(*canvas, host.GetConfigFile(), editor->GetHostWindow()->GetHandle());

@@ -352,6 +352,16 @@ bool HostWindow::IsForegroundAt(Point screen) const
     return IsActive() && GetPlatform().GetNativeWindowAtPoint(screen) == m_native;
 }
 
+void HostWindow::ReportViewable(bool viewable)
+{
+    if (viewable == m_reportedViewable)
+        return;
+    m_reportedViewable = viewable;
+    // A copy: the handler may replace itself.
+    if (ViewableHandler handler = m_viewableHandler)
+        handler(viewable);
+}
+
 void HostWindow::SetMessageHandler(PlainMessageHandler handler, void* context, std::vector<unsigned> messages)
 {
     if (!handler) {

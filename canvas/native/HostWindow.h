@@ -216,6 +216,11 @@ public:
     // The owner's handler takes the listed messages before the host does.
     virtual void SetMessageHandler(PlainMessageHandler handler, void* context, std::vector<unsigned> messages);
     virtual void SetMessageHandler(MessageHandler handler, std::vector<unsigned> messages);
+    // Told when the window stops or starts being viewable at all (its host unmapped it or a window
+    // above it, or mapped them again), not when other windows cover it; also while it has no frame.
+    // UI thread, from inside the window's event handling.
+    using ViewableHandler = std::function<void(bool viewable)>;
+    void SetViewableHandler(ViewableHandler handler) { m_viewableHandler = std::move(handler); }
     virtual void EnableFileDrop() = 0;
     virtual void SetDropFormats(std::set<String> formats) = 0;
     // Tool-tip hosts never take the focus.
@@ -276,6 +281,9 @@ protected:
     void UpdateMessageHandled() { m_updatePending = false; }
     // Tells an existing accessibility tree of the frame about windows added since.
     void ProcessAddedAccessibilityNodes();
+    // For the platform side, whenever viewability may have changed: runs the viewable handler
+    // when it did.
+    void ReportViewable(bool viewable);
 
 public:
     // The update message stays pending (and a new request posts nothing) until it is handled or
@@ -318,6 +326,8 @@ private:
     std::vector<unsigned> m_handledMessages;
     bool m_updatePending = false;
     std::uint64_t m_updatePosted = 0;
+    ViewableHandler m_viewableHandler;
+    bool m_reportedViewable = true;
 };
 
 } // namespace UI::Native

@@ -828,6 +828,7 @@ void HostWindowX11::Reveal()
 
 void HostWindowX11::ReportShowing()
 {
+    ReportViewable(!m_hidden);
     if (IsShowing() == m_reportedShowing)
         return;
     m_reportedShowing = IsShowing();

@@ -12,6 +12,7 @@
 #include "XqBase/Util/FilePath.h"
 #include "dsp/element/ElementDispatcherControllerSet.h"
 #include "editor/DSPFrame.h"
+#include "editor/PluginEditorHolder.h"
 #include "canvas/x11/PlatformSupportX11.h"
 #include "tools/testsupport/IsolatedRegistry.h"
 #include "tools/testsupport/XvfbServer.h"
@@ -24,6 +25,7 @@
 #include <optional>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 namespace MainPluginWindowTests {
@@ -591,6 +593,118 @@ TEST_F(MainPluginWindowX11Threaded, TheConsoleGestureWithTheRealKeyboardOpensThe
         x11->WaitAndDispatch(20);
     user.join();
     EXPECT_EQ(editor.lines, std::vector<String>{String("cv")});
+}
+
+// The parent's mapping as a host that hides and shows its editor window changes it, and a pump of
+// the editor's events until a condition holds (false when it did not within a minute).
+class MainPluginWindowHoldingX11Threaded : public MainPluginWindowX11Threaded {
+protected:
+    void SetMapped(std::uint32_t parent, bool mapped)
+    {
+        if (mapped)
+            xcb_map_window(peer, parent);
+        else
+            xcb_unmap_window(peer, parent);
+        std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr));
+    }
+    bool PumpUntil(const std::function<bool()>& done)
+    {
+        auto* x11 = static_cast<UI::Native::PlatformSupportFactoryX11*>(UI::Native::GetPlatformSupport());
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < end)
+            x11->WaitAndDispatch(10);
+        return done();
+    }
+    int Children(std::uint32_t parent)
+    {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(peer, xcb_query_tree(peer, parent), nullptr);
+        const int count = tree ? xcb_query_tree_children_length(tree) : -1;
+        std::free(tree);
+        return count;
+    }
+};
+
+// Hosts often only hide a closed editor and keep it. Kept hidden, the editor lets go of its window
+// tree and keeps its host window inside the host's; shown again, it gets a new tree in that window
+// at the scale the host named. A short hiding keeps the tree.
+TEST_F(MainPluginWindowHoldingX11Threaded, AnEditorKeptHiddenLetsGoOfItsTreeAndIsMadeAgainWhenShown)
+{
+    const std::uint32_t parent = MakeTopLevel(0);
+    PluginEditorPlacement placement;
+    placement.parentWindow = UI::Native::ToNative(parent);
+    placement.width = 400;
+    placement.height = 300;
+    placement.hostDpi = 192;
+    std::unique_ptr<PluginEditorWindow> editor = UI::MakePluginEditor(*plugin, placement);
+    auto* holder = dynamic_cast<UI::PluginEditorHolder*>(editor.get());
+    ASSERT_NE(holder, nullptr);
+    UI::MainPluginWindow* first = holder->GetWindow();
+    ASSERT_NE(first, nullptr);
+    void* handle = holder->GetMessageWindow();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_FLOAT_EQ(first->GetDSPFrame()->GetScaleFactor(), 2.0f) << "the host's scale was not taken";
+
+    SetMapped(parent, false);
+    ASSERT_TRUE(PumpUntil([&] { return holder->IsReleaseScheduled(); })) << "the hiding was not seen";
+    SetMapped(parent, true);
+    ASSERT_TRUE(PumpUntil([&] { return !holder->IsReleaseScheduled(); })) << "the showing was not seen";
+    EXPECT_EQ(holder->GetWindow(), first) << "a short hiding made the editor again";
+
+    SetMapped(parent, false);
+    ASSERT_TRUE(PumpUntil([&] { return holder->GetWindow() == nullptr; })) << "the hidden editor kept its tree";
+    EXPECT_EQ(holder->GetMessageWindow(), nullptr);
+    EXPECT_EQ(Children(parent), 1) << "the host window went with the tree";
+
+    SetMapped(parent, true);
+    ASSERT_TRUE(PumpUntil([&] { return holder->GetWindow() != nullptr; })) << "the shown editor was not made again";
+    EXPECT_EQ(holder->GetMessageWindow(), handle);
+    EXPECT_EQ(Children(parent), 1);
+    ASSERT_NE(holder->GetWindow()->GetDSPFrame(), nullptr);
+    EXPECT_FLOAT_EQ(holder->GetWindow()->GetDSPFrame()->GetScaleFactor(), 2.0f);
+
+    // Closed for good while without a tree, the editor takes its host window with it.
+    SetMapped(parent, false);
+    ASSERT_TRUE(PumpUntil([&] { return holder->GetWindow() == nullptr; }));
+    editor.reset();
+    EXPECT_EQ(Children(parent), 0);
+}
+
+// A tree that records the sizes the host gives it.
+class SizeRecordingWindow : public UI::MainPluginWindow {
+public:
+    using MainPluginWindow::MainPluginWindow;
+    void SetSize(std::int32_t width, std::int32_t height) override { sizes.emplace_back(width, height); }
+    std::vector<std::pair<std::int32_t, std::int32_t>> sizes;
+};
+
+// A size the host gives while the editor has no tree goes to the next tree, as the host gave it.
+TEST_F(MainPluginWindowHoldingX11Threaded, ASizeGivenWhileTheEditorHasNoTreeGoesToTheNextTree)
+{
+    const std::uint32_t parent = MakeTopLevel(0);
+    UI::Canvas canvas;
+    std::vector<SizeRecordingWindow*> made;
+    const auto maker = [&](const PluginEditorPlacement& at) -> std::unique_ptr<UI::MainPluginWindow> {
+        auto state = std::static_pointer_cast<UI::MainPluginWindowNativeState>(at.nativeState);
+        auto window = std::make_unique<SizeRecordingWindow>(&canvas, at.parentWindow, Point{0, 0}, plugin.get(), state,
+                                                            UI::Native::SmoothAnimationMode::OpenGL,
+                                                            UI::Size{at.width, at.height});
+        window->FinishCreation();
+        made.push_back(window.get());
+        return window;
+    };
+    PluginEditorPlacement placement;
+    placement.parentWindow = UI::Native::ToNative(parent);
+    placement.width = 400;
+    placement.height = 300;
+    UI::PluginEditorHolder holder(*plugin, placement, maker(placement), maker, canvas.GetUICodeToken(), 50);
+
+    SetMapped(parent, false);
+    ASSERT_TRUE(PumpUntil([&] { return holder.GetWindow() == nullptr; }));
+    holder.SetSize(640, 480);
+    SetMapped(parent, true);
+    ASSERT_TRUE(PumpUntil([&] { return holder.GetWindow() != nullptr; }));
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[1]->sizes, (std::vector<std::pair<std::int32_t, std::int32_t>>{{640, 480}}));
 }
 
 } // namespace MainPluginWindowX11Tests

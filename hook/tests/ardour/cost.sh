@@ -8,8 +8,8 @@
 # With "music" it measures a new user's case instead: a 1920 x 1080 screen, a piece of music on each
 # track (drascula-music, decoded into the session), each editor first showing the usage-data card:
 # no editor, one editor with the card, the card answered ("Don't Share"), that editor closed, then
-# both editors. Beside the resident set it gives the process's brk heap, which keeps what was
-# freed inside it.
+# both editors, both closed, and one opened again (whether it paints whole). Beside the resident
+# set it gives the process's brk heap, which keeps what was freed inside it.
 # Usage: cost.sh BUILD_DIR [SECONDS [music]]. Exits 77 (skipped) without the host's GUI, Xvfb or
 # xdotool.
 set -uo pipefail
@@ -58,6 +58,35 @@ toggle_editor() {
   xdotool mousemove $((x + 330 + 100 * column)) "$row" click --repeat 2 --delay 80 1
 }
 shown() { xdotool search --onlyvisible --name "^$1: Veltrane 3" > /dev/null 2>&1; }
+# Closes a track's editor by its entry, given again while a loaded host still shows it. The host
+# hides an editor on a double click only when nothing of it is covered or off the screen (it
+# raises it otherwise): the window goes where the screen shows it whole first.
+close_editor() {
+  local id
+  id=$(xdotool search --onlyvisible --name "^$1: Veltrane 3" | head -n 1)
+  [ -n "$id" ] && xdotool windowmove "$id" 1100 100
+  for _ in 1 2 3; do
+    toggle_editor "$1"
+    for _ in $(seq 20); do
+      shown "$1" || return 0
+      sleep 0.5
+    done
+  done
+  fail "the editor of $1 did not close"
+}
+# Whether the editor of a track shows the product (many colours) or is left flat.
+painted() {
+  local id ex ey ew eh
+  id=$(xdotool search --onlyvisible --name "^$1: Veltrane 3" | head -n 1)
+  read -r ex ey ew eh <<< "$(geometry "$id")"
+  /usr/bin/python3 - "$DISPLAY" "$ex" "$ey" "$ew" "$eh" "$1" << 'PY'
+import sys
+from PIL import ImageGrab
+display, x, y, w, h, track = sys.argv[1], *map(int, sys.argv[2:6]), sys.argv[6]
+colours = len(set(ImageGrab.grab(bbox=(x, y, x + w, y + h), xdisplay=display).convert("RGB").getdata()))
+print(f"cost: the editor of {track} shows {colours} colours ({'painted' if colours > 50 else 'flat'})")
+PY
+}
 
 if [ "$case" = music ]; then
   /usr/bin/python3 "$here/music.py" "$tmp/session" tracks Bass="${pieces[0]}" Drums="${pieces[1]}" ||
@@ -75,13 +104,18 @@ if [ "$case" = music ]; then
   measure "one editor, card answered"
   # The editor covers the strips here: it goes aside to uncover the entry that closes it.
   xdotool windowmove "$editor" 1100 100
-  toggle_editor Bass
-  sleep 2
-  shown Bass && fail "the editor of Bass did not close"
+  close_editor Bass
   measure "editor closed, music"
   open_editor Bass 1100 100 > /dev/null
   open_editor Drums 1100 500 > /dev/null
   measure "two editors, music"
+  close_editor Bass
+  close_editor Drums
+  measure "both editors closed, music"
+  # Opened again after a long while closed: the editor is made again and paints whole.
+  open_editor Bass 1100 100 > /dev/null
+  measure "one editor again, music"
+  painted Bass
   exit 0
 fi
 
@@ -90,24 +124,13 @@ transport
 measure "no editor, playing"
 open_editor Bass 1700 100 > /dev/null
 measure "one editor, playing"
-toggle_editor Bass
-sleep 2
-shown Bass && fail "the editor of Bass did not close"
+close_editor Bass
 measure "editor closed, playing"
 open_editor Bass 1700 100 > /dev/null
 open_editor Drums 1600 600 > /dev/null
 measure "two editors, playing"
-# Whether each editor shows the product (many colours) or is left flat.
 for track in Bass Drums; do
-  id=$(xdotool search --onlyvisible --name "^$track: Veltrane 3" | head -n 1)
-  read -r ex ey ew eh <<< "$(geometry "$id")"
-  /usr/bin/python3 - "$DISPLAY" "$ex" "$ey" "$ew" "$eh" "$track" << 'PY'
-import sys
-from PIL import ImageGrab
-display, x, y, w, h, track = sys.argv[1], *map(int, sys.argv[2:6]), sys.argv[6]
-colours = len(set(ImageGrab.grab(bbox=(x, y, x + w, y + h), xdisplay=display).convert("RGB").getdata()))
-print(f"cost: the editor of {track} shows {colours} colours ({'painted' if colours > 50 else 'flat'})")
-PY
+  painted "$track"
 done
 
 kill "$host"
