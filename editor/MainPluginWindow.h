@@ -187,7 +187,11 @@ public:
     std::uint32_t DispatchEvents() override;
     void OnStateWillLoad() override { onStateWillLoad(); }
     void OnStateLoaded() override { onStateLoaded(); }
-    void ExecuteConsoleCommand(const String& line) override { executeConsoleCommand(line); }
+    bool ExecuteConsoleCommand(const String& line) override
+    {
+        executeConsoleCommand(line);
+        return true;
+    }
     bool OnHostVendorMessage(std::uint32_t code, std::uint32_t size, void* data) override
     {
         return onHostVendorMessage(code, size, data);

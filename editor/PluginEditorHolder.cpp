@@ -2,7 +2,9 @@
 
 #include "PluginCore/Plugin/Plugin.h"
 #include "canvas/core/SimpleTimer.h"
+#include "canvas/draw/ImageCache.h"
 #include "canvas/native/HostWindow.h"
+#include "canvas/native/PlatformSupport.h"
 #include "editor/MainPluginWindow.h"
 #include "platform/memory/PageAllocator.h"
 
@@ -27,6 +29,14 @@ PluginEditorHolder::PluginEditorHolder(Plugin& plugin, const PluginEditorPlaceme
 {
     m_placement = GetPlacement();
     Watch();
+    WatchHidden();
+}
+
+void PluginEditorHolder::WatchHidden()
+{
+    // A tree made while the host keeps the window hidden (a re-creation) goes in time too.
+    if (Native::HostWindow* host = HostWindowOf(m_placement); host && !host->IsReportedViewable())
+        ViewableChanged(false);
 }
 
 PluginEditorHolder::~PluginEditorHolder()
@@ -59,6 +69,15 @@ void PluginEditorHolder::Watch()
     });
 }
 
+void PluginEditorHolder::SetReleaseDelay(unsigned milliseconds)
+{
+    m_releaseAfterHiddenMs = milliseconds;
+    if (m_releaseTimer) {
+        m_releaseTimer.reset();
+        ViewableChanged(false);
+    }
+}
+
 void PluginEditorHolder::ViewableChanged(bool viewable)
 {
     // Timers, not work done here: this runs inside the host window's own event.
@@ -86,12 +105,23 @@ void PluginEditorHolder::ViewableChanged(bool viewable)
 
 void PluginEditorHolder::Release()
 {
-    m_releaseTimer.reset();
-    if (!m_window)
+    if (!m_window) {
+        m_releaseTimer.reset();
         return;
+    }
+    // Not while a modal loop of the tree's runs (it would return into freed views), nor for a
+    // minimized window, which is not a closed one: the timer asks again.
+    if (Native::PlatformSupportFactoryImpl* platform = Native::GetPlatformSupport();
+        platform && platform->IsRunningModalLoop())
+        return;
+    if (Native::HostWindow* host = HostWindowOf(m_placement); host && host->IsInMinimizedWindow())
+        return;
+    m_releaseTimer.reset();
     m_placement = GetPlacement();
     m_window.reset();
-    // What the tree freed between live blocks goes back to the system too.
+    // Decoded images no other editor shows are made again when needed; what the tree freed
+    // between live blocks goes back to the system too.
+    ImageCache::Instance().ReleaseUnused();
     XqPlatform::Memory::ReturnFreePages();
 }
 
@@ -114,6 +144,7 @@ void PluginEditorHolder::Rebuild()
     // history whole, and the plug-in may post again.
     m_plugin.OnEditorMessageHandled(Plugin::kEditorMessageHistory);
     Watch();
+    WatchHidden();
 }
 
 PluginEditorPlacement PluginEditorHolder::GetPlacement() const
@@ -169,8 +200,11 @@ void PluginEditorHolder::SetSize(std::int32_t width, std::int32_t height)
         return;
     }
     // The next tree is given the size as the host would have given it to a tree.
-    if (width > 0 && height > 0)
-        m_sizeWhileReleased = std::make_pair(width, height);
+    if (width <= 0 || height <= 0)
+        return;
+    m_sizeWhileReleased = std::make_pair(width, height);
+    m_placement.width = width;
+    m_placement.height = height;
 }
 
 void PluginEditorHolder::AdjustSize(std::int32_t& width, std::int32_t& height)
@@ -222,10 +256,9 @@ void PluginEditorHolder::OnStateLoaded()
         m_window->OnStateLoaded();
 }
 
-void PluginEditorHolder::ExecuteConsoleCommand(const XqCore::Private::String& line)
+bool PluginEditorHolder::ExecuteConsoleCommand(const XqCore::Private::String& line)
 {
-    if (m_window)
-        m_window->ExecuteConsoleCommand(line);
+    return m_window && m_window->ExecuteConsoleCommand(line);
 }
 
 bool PluginEditorHolder::OnHostVendorMessage(std::uint32_t code, std::uint32_t size, void* data)

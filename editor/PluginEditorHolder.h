@@ -18,8 +18,9 @@ class SimpleTimer;
 // The editor the plug-in holds for its host. Hosts often only hide a closed editor and keep it for
 // the next opening; while the host keeps it hidden longer than a moment, the holder lets go of the
 // whole window tree (the views, their state and their caches) and keeps only the host window
-// inside the host's parent, and builds the tree again when the host shows it. To the plug-in and
-// the host the editor stays open throughout. UI thread (under the instance's UI lock).
+// inside the host's parent, and builds the tree again when the host shows it. A minimized editor
+// keeps its tree, and so does one a modal loop (a text entry, a menu, a box) runs over. To the
+// plug-in and the host the editor stays open throughout. UI thread (under the instance's UI lock).
 class PluginEditorHolder final : public PluginEditorWindow {
 public:
     // Makes a window tree at a placement (its native state is the host window to take over); null
@@ -39,6 +40,8 @@ public:
     // The window tree, null while it is let go.
     MainPluginWindow* GetWindow() const { return m_window.get(); }
     bool IsReleaseScheduled() const { return m_releaseTimer != nullptr; }
+    // How long a hiding lasts before the tree goes; a countdown under way starts again at it.
+    void SetReleaseDelay(unsigned milliseconds);
 
     PluginEditorPlacement GetPlacement() const override;
     void* GetMessageWindow() const override;
@@ -57,13 +60,14 @@ public:
     std::uint32_t DispatchEvents() override;
     void OnStateWillLoad() override;
     void OnStateLoaded() override;
-    void ExecuteConsoleCommand(const XqCore::Private::String& line) override;
+    bool ExecuteConsoleCommand(const XqCore::Private::String& line) override;
     bool OnHostVendorMessage(std::uint32_t code, std::uint32_t size, void* data) override;
     std::vector<std::pair<const DSP::Element*, XqCore::Private::String>> FindParametersAt(std::int32_t x,
                                                                                          std::int32_t y) override;
 
 private:
     void Watch();
+    void WatchHidden();
     void ViewableChanged(bool viewable);
     void Release();
     void Rebuild();

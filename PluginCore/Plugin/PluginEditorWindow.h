@@ -30,8 +30,8 @@ struct PluginEditorPlacement {
 
 // The editor of one plug-in instance as the plug-in object drives it. The editor layer completes
 // it and installs a factory with Plugin::SetEditorFactory; without one no editor can be opened.
-// Threads: the editor's UI thread, except OnProcessingActiveChangedFromProcessing and
-// PostEditorMessage, which the processing thread may call (no allocation, no blocking).
+// Threads: the editor's UI thread only, which may also let go of the editor's windows at any
+// moment; the plug-in leaves the processing thread's news for its next idle round.
 class PluginEditorWindow {
 public:
     virtual ~PluginEditorWindow() = default;
@@ -65,7 +65,8 @@ public:
     // message the plug-in did not take, and the controls under a point of the editor.
     virtual void OnStateWillLoad() {}
     virtual void OnStateLoaded() {}
-    virtual void ExecuteConsoleCommand(const XqCore::Private::String&) {}
+    // True when a window took the line.
+    virtual bool ExecuteConsoleCommand(const XqCore::Private::String&) { return false; }
     virtual bool OnHostVendorMessage(std::uint32_t /*code*/, std::uint32_t /*size*/, void* /*data*/) { return false; }
     // The (element, parameter name) pairs of the controls that contain the point.
     virtual std::vector<std::pair<const DSP::Element*, XqCore::Private::String>> FindParametersAt(std::int32_t,

@@ -68,11 +68,13 @@ CoreRetval Plugin::vendorSpecificCall(std::uint32_t thread, std::uint32_t code, 
         // the channel on.
         if (!m_settings || !m_settings->GetBool(String(kConsoleCommandSetting), false))
             return CoreRetval::Unsupported;
-        if (!m_editor)
+        // The editor is the UI thread's, which may close it at any moment.
+        if (thread != 1 || !m_editor)
             return CoreRetval::Failed;
         const char* text = static_cast<const char*>(data);
-        m_editor->ExecuteConsoleCommand(String(std::string(text ? text : "", text ? size : 0)));
-        return CoreRetval::Success;
+        return m_editor->ExecuteConsoleCommand(String(std::string(text ? text : "", text ? size : 0)))
+                   ? CoreRetval::Success
+                   : CoreRetval::Failed;
     }
     if (m_transform && m_transform->OnVendorSpecificCall(thread, static_cast<std::int32_t>(code), size, data))
         return CoreRetval::Success;

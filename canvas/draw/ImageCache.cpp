@@ -70,6 +70,13 @@ void ImageCache::Trim()
     }
 }
 
+void ImageCache::ReleaseUnused()
+{
+    m_index.clear();
+    m_recent.clear();
+    std::erase_if(m_weak, [](const auto& entry) { return entry.second.bitmap.expired(); });
+}
+
 void ImageCache::Clear()
 {
     m_index.clear();

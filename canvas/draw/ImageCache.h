@@ -28,6 +28,8 @@ public:
     void Insert(const String& path, const std::shared_ptr<DIBits>& bitmap, float adjustment);
     void Replace(const String& path, const std::shared_ptr<DIBits>& bitmap, float adjustment);
     void Trim();
+    // Lets go of the strong references: bitmaps nobody else holds go, the others stay found.
+    void ReleaseUnused();
     void Clear();
 
 private:

@@ -221,6 +221,10 @@ public:
     // UI thread, from inside the window's event handling.
     using ViewableHandler = std::function<void(bool viewable)>;
     void SetViewableHandler(ViewableHandler handler) { m_viewableHandler = std::move(handler); }
+    // What the handler was told last (viewable until told otherwise).
+    bool IsReportedViewable() const { return m_reportedViewable; }
+    // Whether a top-level window it lies in is minimized, which hides it without closing it.
+    virtual bool IsInMinimizedWindow() { return false; }
     virtual void EnableFileDrop() = 0;
     virtual void SetDropFormats(std::set<String> formats) = 0;
     // Tool-tip hosts never take the focus.

@@ -111,6 +111,10 @@ class PlatformSupportFactoryImpl {
 public:
     virtual ~PlatformSupportFactoryImpl() = default;
 
+    // Whether a loop of its own runs now (a text entry, a menu, a message box waits for its answer):
+    // windows it stands over must not go meanwhile.
+    virtual bool IsRunningModalLoop() const { return false; }
+
     // A host window of this platform; it owns `frame` (makes its own when null) and keeps its
     // geometry in `settings` (none when null).
     virtual std::unique_ptr<HostWindow> CreateHostWindow(Canvas* canvas, XqCore::Private::String name, Frame* frame,

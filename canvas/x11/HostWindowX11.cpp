@@ -803,6 +803,27 @@ void HostWindowX11::AncestorChanged(std::uint8_t type)
     }
 }
 
+bool HostWindowX11::IsInMinimizedWindow()
+{
+    if (!GetHandle())
+        return false;
+    // Asked only after a long hiding: a round trip for each window above this one is cheap then.
+    xcb_connection_t* c = m_platform.GetConnection();
+    const std::uint32_t atom = m_platform.InternAtom("WM_STATE");
+    std::vector<std::uint32_t> windows = m_ancestors;
+    windows.push_back(GetWindowId());
+    for (const std::uint32_t window : windows) {
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom, atom, 0, 1), nullptr);
+        const bool iconic = reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4 &&
+                            *static_cast<const std::uint32_t*>(xcb_get_property_value(reply)) == 3;
+        std::free(reply);
+        if (iconic)
+            return true;
+    }
+    return false;
+}
+
 bool HostWindowX11::IsViewableOnServer() const
 {
     xcb_connection_t* c = m_platform.GetConnection();

@@ -96,6 +96,7 @@ public:
     // window last learnt it; asks the server nothing.
     bool IsObscured() override { return !IsVisible() || !IsShowing(); }
     bool IsHidingFrame() const override { return !IsShowing(); }
+    bool IsInMinimizedWindow() override;
     void Show(bool activate) override;
     void Hide() override;
     void BringToTop(bool showFirst, bool activate) override;

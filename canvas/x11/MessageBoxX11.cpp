@@ -64,6 +64,7 @@ int PlatformSupportFactoryX11::RunMessageBox(NativeWindow owner, const XqCore::P
     while (!host->HasFocus() && GetTickCount() < until && !m_quitCode && !xcb_connection_has_error(m_connection))
         WaitAndDispatch(20);
     box->Open();
+    const ModalLoop modal(*this);
     while (!box->GetResult()) {
         if (m_quitCode || xcb_connection_has_error(m_connection))
             break;

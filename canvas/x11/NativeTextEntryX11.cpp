@@ -86,6 +86,7 @@ unsigned PlatformSupportFactoryX11::RunNativeTextEntry(NativeTextEntry& entry)
             result = session.PressedElsewhere();
         return false;
     });
+    const ModalLoop modal(*this);
     while (!result) {
         if (m_quitCode || xcb_connection_has_error(m_connection)) {
             result = TextEntryCancelled;

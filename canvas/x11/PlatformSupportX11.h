@@ -93,6 +93,15 @@ public:
     void WakeForQueuedEvents();
     // Waits up to `timeoutMs` for any of the descriptors, then dispatches; the count handled.
     int WaitAndDispatch(int timeoutMs);
+    bool IsRunningModalLoop() const override { return m_modalLoops > 0; }
+    // Counts a modal loop of the entries, menus and boxes while it lives.
+    struct ModalLoop {
+        explicit ModalLoop(PlatformSupportFactoryX11& platform) : platform(platform) { ++platform.m_modalLoops; }
+        ~ModalLoop() { --platform.m_modalLoops; }
+        ModalLoop(const ModalLoop&) = delete;
+        ModalLoop& operator=(const ModalLoop&) = delete;
+        PlatformSupportFactoryX11& platform;
+    };
     // An event read while waiting for another one, handled at the next dispatch; takes it.
     void DeferEvent(void* event) { m_deferred.push_back(event); }
     // The canvas of the host window `window` belongs to; without one a fresh canvas, kept in
@@ -321,6 +330,7 @@ private:
     int m_desktopDpi = 0; // 0 until read
     int m_drawingDpi = 0; // 0: the desktop's
     std::optional<int> m_quitCode;
+    int m_modalLoops = 0;
     std::uintptr_t m_nextMenu = 1;
     std::mutex m_postedLock;
     std::deque<Posted> m_posted;

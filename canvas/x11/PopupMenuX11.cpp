@@ -191,6 +191,7 @@ std::optional<std::uint32_t> PlatformSupportFactoryX11::TrackPopupMenu(PopupMenu
         MenuSession session(*this, *canvas, font, owner);
         if (!session.Open(menu, logical, true))
             return std::nullopt;
+        const ModalLoop modal(*this);
         while (!session.IsDone()) {
             if (m_quitCode || xcb_connection_has_error(m_connection))
                 break;

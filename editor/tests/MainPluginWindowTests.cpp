@@ -644,12 +644,15 @@ TEST_F(MainPluginWindowHoldingX11Threaded, AnEditorKeptHiddenLetsGoOfItsTreeAndI
     ASSERT_NE(handle, nullptr);
     EXPECT_FLOAT_EQ(first->GetDSPFrame()->GetScaleFactor(), 2.0f) << "the host's scale was not taken";
 
+    // A delay no loaded machine outlasts between the hiding and the showing.
+    holder->SetReleaseDelay(3600 * 1000);
     SetMapped(parent, false);
     ASSERT_TRUE(PumpUntil([&] { return holder->IsReleaseScheduled(); })) << "the hiding was not seen";
     SetMapped(parent, true);
     ASSERT_TRUE(PumpUntil([&] { return !holder->IsReleaseScheduled(); })) << "the showing was not seen";
     EXPECT_EQ(holder->GetWindow(), first) << "a short hiding made the editor again";
 
+    holder->SetReleaseDelay(50);
     SetMapped(parent, false);
     ASSERT_TRUE(PumpUntil([&] { return holder->GetWindow() == nullptr; })) << "the hidden editor kept its tree";
     EXPECT_EQ(holder->GetMessageWindow(), nullptr);
@@ -667,6 +670,60 @@ TEST_F(MainPluginWindowHoldingX11Threaded, AnEditorKeptHiddenLetsGoOfItsTreeAndI
     ASSERT_TRUE(PumpUntil([&] { return holder->GetWindow() == nullptr; }));
     editor.reset();
     EXPECT_EQ(Children(parent), 0);
+}
+
+// An editor made again while the host keeps it hidden (as after an audio reconfiguration) lets go
+// of its new tree too; and a minimized window, hidden but not closed, keeps its tree.
+TEST_F(MainPluginWindowHoldingX11Threaded, ATreeMadeWhileHiddenGoesAndAMinimizedOneStays)
+{
+    const std::uint32_t parent = MakeTopLevel(0);
+    PluginEditorPlacement placement;
+    placement.parentWindow = UI::Native::ToNative(parent);
+    placement.width = 400;
+    placement.height = 300;
+    std::unique_ptr<PluginEditorWindow> editor = UI::MakePluginEditor(*plugin, placement);
+    auto* holder = dynamic_cast<UI::PluginEditorHolder*>(editor.get());
+    ASSERT_NE(holder, nullptr);
+    holder->SetReleaseDelay(50);
+    SetMapped(parent, false);
+    ASSERT_TRUE(PumpUntil([&] { return holder->IsReleaseScheduled(); }));
+
+    const PluginEditorPlacement kept = editor->GetPlacement();
+    editor.reset();
+    editor = UI::MakePluginEditor(*plugin, kept);
+    holder = dynamic_cast<UI::PluginEditorHolder*>(editor.get());
+    ASSERT_NE(holder, nullptr);
+    ASSERT_NE(holder->GetWindow(), nullptr);
+    EXPECT_TRUE(holder->IsReleaseScheduled()) << "a tree made in a hidden window stays";
+    holder->SetReleaseDelay(50);
+
+    // The window manager's mark of a minimized window, on the host's window: the tree stays.
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(peer, xcb_intern_atom(peer, 0, 8, "WM_STATE"), nullptr);
+    ASSERT_NE(atom, nullptr);
+    const std::uint32_t iconic[2] = {3, 0};
+    xcb_change_property(peer, XCB_PROP_MODE_REPLACE, parent, atom->atom, atom->atom, 32, 2, iconic);
+    std::free(atom);
+    std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    PumpUntil([&] { return std::chrono::steady_clock::now() > until; });
+    EXPECT_NE(holder->GetWindow(), nullptr) << "a minimized editor lost its tree";
+    ASSERT_TRUE(holder->IsReleaseScheduled()) << "the tree would never go";
+
+    // Closed, but a modal loop of the editor's (a text entry, a menu, a box) still runs over it:
+    // the tree stays until the loop ends.
+    {
+        auto* x11 = static_cast<UI::Native::PlatformSupportFactoryX11*>(UI::Native::GetPlatformSupport());
+        const UI::Native::PlatformSupportFactoryX11::ModalLoop modal(*x11);
+        const std::uint32_t withdrawn[2] = {0, 0};
+        atom = xcb_intern_atom_reply(peer, xcb_intern_atom(peer, 0, 8, "WM_STATE"), nullptr);
+        xcb_change_property(peer, XCB_PROP_MODE_REPLACE, parent, atom->atom, atom->atom, 32, 2, withdrawn);
+        std::free(atom);
+        std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr));
+        const auto later = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        PumpUntil([&] { return std::chrono::steady_clock::now() > later; });
+        EXPECT_NE(holder->GetWindow(), nullptr) << "the tree went under a modal loop";
+    }
+    EXPECT_TRUE(PumpUntil([&] { return holder->GetWindow() == nullptr; })) << "the closed editor kept its tree";
 }
 
 // A tree that records the sizes the host gives it.

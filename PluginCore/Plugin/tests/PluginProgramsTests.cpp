@@ -29,7 +29,11 @@ public:
     void PostEditorMessage(std::uint32_t, std::uint64_t) override {}
     void OnStateWillLoad() override { events.push_back("will load"); }
     void OnStateLoaded() override { events.push_back("loaded"); }
-    void ExecuteConsoleCommand(const String& line) override { commands.push_back(line.StdString()); }
+    bool ExecuteConsoleCommand(const String& line) override
+    {
+        commands.push_back(line.StdString());
+        return true;
+    }
     bool OnHostVendorMessage(std::uint32_t code, std::uint32_t, void*) override
     {
         vendorCodes.push_back(code);
@@ -93,6 +97,9 @@ TEST_F(PluginProgramsThreadedTest, ConsoleLinesFromTheHostNeedTheDeveloperSettin
     ASSERT_TRUE(plugin->GetSettingsStore()->SetBool(String("EnableHostConsoleCommands"), true));
     EXPECT_EQ(plugin->vendorSpecificCall(1, 0x800523bcu, 5, text), CoreRetval::Success);
     EXPECT_EQ(editor->commands, (std::vector<std::string>{"help!"}));
+    // The processing thread never reaches the editor, which the UI thread may close meanwhile.
+    EXPECT_EQ(plugin->vendorSpecificCall(0, 0x800523bcu, 5, text), CoreRetval::Failed);
+    EXPECT_EQ(editor->commands.size(), 1u);
     plugin->closeEditor(false);
     EXPECT_EQ(plugin->vendorSpecificCall(1, 0x800523bcu, 5, text), CoreRetval::Failed) << "no editor";
     ASSERT_TRUE(plugin->GetSettingsStore()->DeleteValue(String("EnableHostConsoleCommands")));

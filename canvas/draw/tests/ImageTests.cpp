@@ -248,6 +248,19 @@ TEST_F(Images, RecentlyUsedBitmapsAreBoundedButHeldOnesSurvive)
     EXPECT_EQ(UI::Image::LoadFromEmbeddedResource("rgb.png", std::nullopt, true), held);
 }
 
+// When the last editor's views go, the cache lets go of what only it holds; a bitmap still shown
+// stays found rather than decoded twice.
+TEST_F(Images, ReleasingUnusedBitmapsKeepsTheHeldOnesFound)
+{
+    std::weak_ptr<UI::DIBits> unused = UI::Image::LoadFromEmbeddedResource("grey.png", std::nullopt, true);
+    const auto held = UI::Image::LoadFromEmbeddedResource("rgb.png", std::nullopt, true);
+    ASSERT_FALSE(unused.expired());
+    UI::ImageCache::Instance().ReleaseUnused();
+    EXPECT_TRUE(unused.expired());
+    EXPECT_EQ(UI::Image::LoadFromEmbeddedResource("rgb.png", std::nullopt, true), held);
+    EXPECT_NE(UI::Image::LoadFromEmbeddedResource("grey.png", std::nullopt, true), nullptr);
+}
+
 TEST_F(Images, AnEmptyFirstAnswerCountsAsMissing)
 {
     // Its own name: the override sources remember files by archive path.
