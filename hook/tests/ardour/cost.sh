@@ -91,6 +91,11 @@ PY
 if [ "$case" = music ]; then
   /usr/bin/python3 "$here/music.py" "$tmp/session" tracks Bass="${pieces[0]}" Drums="${pieces[1]}" ||
     fail "the music could not be put on the tracks"
+  # The host's own editor would page along with the playhead and draw the next page's waveforms in
+  # threads of its own (their malloc arenas, some 8 MiB, came in the middle of the measurement):
+  # its view stays where it is.
+  printf '<?xml version="1.0" encoding="UTF-8"?>\n<instant>\n  <Editor follow-playhead="0"/>\n</instant>\n' \
+    > "$tmp/session/instant.xml"
   start_host
   transport
   measure "no editor, music"
