@@ -615,6 +615,14 @@ protected:
             x11->WaitAndDispatch(10);
         return done();
     }
+    static PluginEditorPlacement InParent(std::uint32_t parent)
+    {
+        PluginEditorPlacement placement;
+        placement.parentWindow = UI::Native::ToNative(parent);
+        placement.width = 400;
+        placement.height = 300;
+        return placement;
+    }
     int Children(std::uint32_t parent)
     {
         xcb_query_tree_reply_t* tree = xcb_query_tree_reply(peer, xcb_query_tree(peer, parent), nullptr);
@@ -630,10 +638,7 @@ protected:
 TEST_F(MainPluginWindowHoldingX11Threaded, AnEditorKeptHiddenLetsGoOfItsTreeAndIsMadeAgainWhenShown)
 {
     const std::uint32_t parent = MakeTopLevel(0);
-    PluginEditorPlacement placement;
-    placement.parentWindow = UI::Native::ToNative(parent);
-    placement.width = 400;
-    placement.height = 300;
+    PluginEditorPlacement placement = InParent(parent);
     placement.hostDpi = 192;
     std::unique_ptr<PluginEditorWindow> editor = UI::MakePluginEditor(*plugin, placement);
     auto* holder = dynamic_cast<UI::PluginEditorHolder*>(editor.get());
@@ -677,11 +682,7 @@ TEST_F(MainPluginWindowHoldingX11Threaded, AnEditorKeptHiddenLetsGoOfItsTreeAndI
 TEST_F(MainPluginWindowHoldingX11Threaded, ATreeMadeWhileHiddenGoesAndAMinimizedOneStays)
 {
     const std::uint32_t parent = MakeTopLevel(0);
-    PluginEditorPlacement placement;
-    placement.parentWindow = UI::Native::ToNative(parent);
-    placement.width = 400;
-    placement.height = 300;
-    std::unique_ptr<PluginEditorWindow> editor = UI::MakePluginEditor(*plugin, placement);
+    std::unique_ptr<PluginEditorWindow> editor = UI::MakePluginEditor(*plugin, InParent(parent));
     auto* holder = dynamic_cast<UI::PluginEditorHolder*>(editor.get());
     ASSERT_NE(holder, nullptr);
     holder->SetReleaseDelay(50);
@@ -749,10 +750,7 @@ TEST_F(MainPluginWindowHoldingX11Threaded, ASizeGivenWhileTheEditorHasNoTreeGoes
         made.push_back(window.get());
         return window;
     };
-    PluginEditorPlacement placement;
-    placement.parentWindow = UI::Native::ToNative(parent);
-    placement.width = 400;
-    placement.height = 300;
+    const PluginEditorPlacement placement = InParent(parent);
     UI::PluginEditorHolder holder(*plugin, placement, maker(placement), maker, canvas.GetUICodeToken(), 50);
 
     SetMapped(parent, false);
