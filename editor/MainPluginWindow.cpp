@@ -538,6 +538,11 @@ void ReleaseUnusedEditorConnection()
     ReleaseOwnConnection();
 }
 
+int OpenEditorWindowTrees()
+{
+    return g_openEditors;
+}
+
 MainPluginWindowNativeState::~MainPluginWindowNativeState()
 {
     if (Native::PlatformSupportFactoryX11* x11 = X11Services())

@@ -54,8 +54,7 @@ public:
 // parent (shared through the native state), the editor's window tree (a DSPFrame), the pulse
 // overlay timer and the hooks through which the plug-in reports to the editor. The product's
 // windows derive from it and build their content in onInit; until then the frame shows its
-// background. UI thread only (the host's, under the plug-in's UI lock), except
-// OnProcessingActiveChangedFromProcessing and PostEditorMessage (any thread: no allocation, no lock).
+// background. UI thread only (the host's, under the plug-in's UI lock).
 class MainPluginWindow : public Object,
                          public KeyboardMessageHandler,
                          public ConsoleCommand::Delegate,
@@ -234,5 +233,7 @@ int EditorEventDescriptors(const MainPluginWindowNativeState* state, std::int32_
 std::uint32_t DispatchEditorEvents();
 // Lets go of the display connection the editors opened once nothing uses it any more.
 void ReleaseUnusedEditorConnection();
+// How many editors' window trees exist now, of every instance.
+int OpenEditorWindowTrees();
 
 } // namespace UI

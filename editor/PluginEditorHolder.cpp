@@ -111,6 +111,7 @@ void PluginEditorHolder::Release()
     }
     // Not while a modal loop of the tree's runs (it would return into freed views), nor for a
     // minimized window, which is not a closed one: the timer asks again.
+    ++m_releaseChecks;
     if (Native::PlatformSupportFactoryImpl* platform = Native::GetPlatformSupport();
         platform && platform->IsRunningModalLoop())
         return;
@@ -119,9 +120,10 @@ void PluginEditorHolder::Release()
     m_releaseTimer.reset();
     m_placement = GetPlacement();
     m_window.reset();
-    // Decoded images no other editor shows are made again when needed; what the tree freed
-    // between live blocks goes back to the system too.
-    ImageCache::Instance().ReleaseUnused();
+    // With the last tree of any instance, decoded images nobody shows go (they are made again
+    // when needed); what the tree freed between live blocks goes back to the system too.
+    if (OpenEditorWindowTrees() == 0)
+        ImageCache::Instance().ReleaseUnused();
     XqPlatform::Memory::ReturnFreePages();
 }
 

@@ -40,6 +40,8 @@ public:
     // The window tree, null while it is let go.
     MainPluginWindow* GetWindow() const { return m_window.get(); }
     bool IsReleaseScheduled() const { return m_releaseTimer != nullptr; }
+    // How often a countdown ended with a tree to let go of (whether it went or stayed).
+    unsigned GetReleaseChecks() const { return m_releaseChecks; }
     // How long a hiding lasts before the tree goes; a countdown under way starts again at it.
     void SetReleaseDelay(unsigned milliseconds);
 
@@ -81,6 +83,7 @@ private:
     unsigned m_releaseAfterHiddenMs;
     std::unique_ptr<SimpleTimer> m_releaseTimer;
     std::unique_ptr<SimpleTimer> m_rebuildTimer;
+    unsigned m_releaseChecks = 0;
     // The size the host gave while there was no tree, which the next tree takes.
     std::optional<std::pair<std::int32_t, std::int32_t>> m_sizeWhileReleased;
     // Ends with the holder: a handler the host window still has does nothing afterwards.

@@ -17,6 +17,8 @@ using XqCore::Private::String;
 int PlatformSupportFactoryX11::RunMessageBox(NativeWindow owner, const XqCore::Private::String& text,
                                              const XqCore::Private::String& caption, std::uint32_t style)
 {
+    // Modal from the first wait on: the windows the box stands over stay until it returns.
+    const ModalLoop modal(*this);
     std::shared_ptr<Font> font = MakeDialogFont();
     if (!font)
         return 0;
@@ -64,7 +66,6 @@ int PlatformSupportFactoryX11::RunMessageBox(NativeWindow owner, const XqCore::P
     while (!host->HasFocus() && GetTickCount() < until && !m_quitCode && !xcb_connection_has_error(m_connection))
         WaitAndDispatch(20);
     box->Open();
-    const ModalLoop modal(*this);
     while (!box->GetResult()) {
         if (m_quitCode || xcb_connection_has_error(m_connection))
             break;

@@ -14,6 +14,8 @@ namespace UI::Native {
 
 unsigned PlatformSupportFactoryX11::RunNativeTextEntry(NativeTextEntry& entry)
 {
+    // Modal from the first wait on: the windows the entry stands over stay until it returns.
+    const ModalLoop modal(*this);
     const float scale = GetWindowScaleFactor(entry.parentWindow);
     std::shared_ptr<Font> font = MakeDialogFont();
     if (!font)
@@ -86,7 +88,6 @@ unsigned PlatformSupportFactoryX11::RunNativeTextEntry(NativeTextEntry& entry)
             result = session.PressedElsewhere();
         return false;
     });
-    const ModalLoop modal(*this);
     while (!result) {
         if (m_quitCode || xcb_connection_has_error(m_connection)) {
             result = TextEntryCancelled;

@@ -172,6 +172,8 @@ private:
 std::optional<std::uint32_t> PlatformSupportFactoryX11::TrackPopupMenu(PopupMenu& menu, NativeWindow owner,
                                                                         Point point)
 {
+    // Modal from the first wait on: the windows the menu stands over stay until it returns.
+    const ModalLoop modal(*this);
     if (menu.GetItems().empty())
         return std::nullopt;
     std::shared_ptr<Font> font = MakeDialogFont();
@@ -191,7 +193,6 @@ std::optional<std::uint32_t> PlatformSupportFactoryX11::TrackPopupMenu(PopupMenu
         MenuSession session(*this, *canvas, font, owner);
         if (!session.Open(menu, logical, true))
             return std::nullopt;
-        const ModalLoop modal(*this);
         while (!session.IsDone()) {
             if (m_quitCode || xcb_connection_has_error(m_connection))
                 break;

@@ -705,8 +705,9 @@ TEST_F(MainPluginWindowHoldingX11Threaded, ATreeMadeWhileHiddenGoesAndAMinimized
     xcb_change_property(peer, XCB_PROP_MODE_REPLACE, parent, atom->atom, atom->atom, 32, 2, iconic);
     std::free(atom);
     std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    PumpUntil([&] { return std::chrono::steady_clock::now() > until; });
+    // Two countdowns ended while minimized: the tree was asked for twice and stayed.
+    unsigned checks = holder->GetReleaseChecks();
+    ASSERT_TRUE(PumpUntil([&] { return holder->GetReleaseChecks() >= checks + 2 || !holder->GetWindow(); }));
     EXPECT_NE(holder->GetWindow(), nullptr) << "a minimized editor lost its tree";
     ASSERT_TRUE(holder->IsReleaseScheduled()) << "the tree would never go";
 
@@ -720,8 +721,9 @@ TEST_F(MainPluginWindowHoldingX11Threaded, ATreeMadeWhileHiddenGoesAndAMinimized
         xcb_change_property(peer, XCB_PROP_MODE_REPLACE, parent, atom->atom, atom->atom, 32, 2, withdrawn);
         std::free(atom);
         std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr));
-        const auto later = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-        PumpUntil([&] { return std::chrono::steady_clock::now() > later; });
+        checks = holder->GetReleaseChecks();
+        ASSERT_TRUE(
+            PumpUntil([&] { return holder->GetReleaseChecks() >= checks + 2 || !holder->GetWindow(); }));
         EXPECT_NE(holder->GetWindow(), nullptr) << "the tree went under a modal loop";
     }
     EXPECT_TRUE(PumpUntil([&] { return holder->GetWindow() == nullptr; })) << "the closed editor kept its tree";
@@ -735,7 +737,8 @@ public:
     std::vector<std::pair<std::int32_t, std::int32_t>> sizes;
 };
 
-// A size the host gives while the editor has no tree goes to the next tree, as the host gave it.
+// A size the host gives while the editor has no tree goes to the next tree, as the host gave it,
+// and a console line finds no window to take it.
 TEST_F(MainPluginWindowHoldingX11Threaded, ASizeGivenWhileTheEditorHasNoTreeGoesToTheNextTree)
 {
     const std::uint32_t parent = MakeTopLevel(0);
@@ -755,7 +758,11 @@ TEST_F(MainPluginWindowHoldingX11Threaded, ASizeGivenWhileTheEditorHasNoTreeGoes
 
     SetMapped(parent, false);
     ASSERT_TRUE(PumpUntil([&] { return holder.GetWindow() == nullptr; }));
+    EXPECT_FALSE(holder.ExecuteConsoleCommand(String("cv"))) << "a line no window took";
     holder.SetSize(640, 480);
+    // What a re-creation by the plug-in reads meanwhile.
+    EXPECT_EQ(holder.GetPlacement().width, 640);
+    EXPECT_EQ(holder.GetPlacement().height, 480);
     SetMapped(parent, true);
     ASSERT_TRUE(PumpUntil([&] { return holder.GetWindow() != nullptr; }));
     ASSERT_EQ(made.size(), 2u);
