@@ -808,20 +808,23 @@ bool HostWindowX11::IsInMinimizedWindow()
     if (!GetHandle())
         return false;
     // Asked only after a long hiding: a round trip for each window above this one is cheap then.
+    if (IsIconicOnServer(GetWindowId()))
+        return true;
+    return std::any_of(m_ancestors.begin(), m_ancestors.end(),
+                       [this](std::uint32_t window) { return IsIconicOnServer(window); });
+}
+
+bool HostWindowX11::IsIconicOnServer(std::uint32_t window) const
+{
+    // The window manager's WM_STATE, IconicState.
     xcb_connection_t* c = m_platform.GetConnection();
     const std::uint32_t atom = m_platform.InternAtom("WM_STATE");
-    std::vector<std::uint32_t> windows = m_ancestors;
-    windows.push_back(GetWindowId());
-    for (const std::uint32_t window : windows) {
-        xcb_get_property_reply_t* reply =
-            xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom, atom, 0, 1), nullptr);
-        const bool iconic = reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4 &&
-                            *static_cast<const std::uint32_t*>(xcb_get_property_value(reply)) == 3;
-        std::free(reply);
-        if (iconic)
-            return true;
-    }
-    return false;
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom, atom, 0, 1), nullptr);
+    const bool iconic = reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4 &&
+                        *static_cast<const std::uint32_t*>(xcb_get_property_value(reply)) == 3;
+    std::free(reply);
+    return iconic;
 }
 
 bool HostWindowX11::IsViewableOnServer() const
@@ -1077,13 +1080,7 @@ bool HostWindowX11::IsMinimized()
     // busy for an answer that changes only with the property.
     if (m_iconic && m_iconicWindow == GetWindowId())
         return *m_iconic;
-    xcb_connection_t* c = m_platform.GetConnection();
-    const std::uint32_t atom = m_platform.InternAtom("WM_STATE");
-    xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, GetWindowId(), atom, atom, 0, 1), nullptr);
-    const bool iconic = reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4 &&
-                        *static_cast<const std::uint32_t*>(xcb_get_property_value(reply)) == 3;
-    std::free(reply);
+    const bool iconic = IsIconicOnServer(GetWindowId());
     m_iconic = iconic;
     m_iconicWindow = GetWindowId();
     return iconic;

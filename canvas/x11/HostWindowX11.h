@@ -149,6 +149,7 @@ private:
     void WatchAncestors();
     // Whether the server has the window viewable now (a round trip).
     bool IsViewableOnServer() const;
+    bool IsIconicOnServer(std::uint32_t window) const;
     // The window shows (again): a paint that waited is scheduled.
     void Reveal();
     // Tells the frame when IsShowing changed since it last heard.
