@@ -15,6 +15,14 @@
 # exact test at p < 1e-3 catches a plug-in that adds 0.2 to the host's own rate in about nine of
 # ten runs while the host's rate stays under 0.05 (simulated; about four of five at 0.1), and one
 # that adds 0.3 in practically every run; it fails a sound plug-in about once in a thousand runs.
+# The host's processes run without its AVX-512 routines (ARDOUR_FPU_FLAGS: flush to zero, denormals
+# are zero, SSE and SSE2, which every x86-64 processor has): its AVX-512 mix of one buffer into
+# another writes up to 7 floats past the end of a destination that is not 64-byte aligned when it
+# mixes fewer than 8 samples (80 of the 16384 cases of alignment and length up to 1024; its AVX and
+# SSE mixes none), and its export mixes such pieces where its delay lines wrap. On a processor with
+# AVX-512 that overran the export's channel buffer into the next heap block in about one session
+# of ten, with the plug-in or without, at a rate that followed the heap's layout, and the host then
+# aborted in its own code; its own SSE routines serve every processor alike.
 # XQ_HOST_TEST_HOST_CRASH_PERCENT=N makes that share of the host processes with the plug-in crash
 # the host in its own code, as such a fault would: a check that the test catches it.
 # Usage: run.sh BUILD_DIR [RUNS]. Exits 77 (skipped) when the host is not installed.
@@ -47,7 +55,7 @@ host_process() {
   # The host's own settings per run (runs side by side would race on them); the plug-in index and
   # the product's settings store are shared, as between the processes of one user.
   HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" XDG_DATA_HOME="$dir/home/.local/share" \
-    XQ_HOST_CRASH_REPORTS="$reports" XQ_HOST_TEST_HOST_CRASH=$crash \
+    XQ_HOST_CRASH_REPORTS="$reports" XQ_HOST_TEST_HOST_CRASH=$crash ARDOUR_FPU_FLAGS=15 \
     env LD_PRELOAD="$preload${LD_PRELOAD:+:$LD_PRELOAD}" "$lua_host" "$here/session.lua" "$mode" \
     "$session" "$dir/export" "$build" "$binaries" > "$log" 2>&1 &
   local pid=$!
