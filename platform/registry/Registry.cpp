@@ -141,7 +141,8 @@ bool ValidComponent(std::string_view c)
            EncodeComponent(c).size() <= kMaxComponentBytes;
 }
 
-bool MakeFolders(const std::string& path)
+// On failure `error` is the errno of the call that failed.
+bool MakeFolders(const std::string& path, int& error)
 {
     if (IsRootDirectory(path))
         return true;
@@ -151,11 +152,16 @@ bool MakeFolders(const std::string& path)
         if (next == std::string::npos)
             next = path.size();
         const std::string part = path.substr(0, next);
-        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = errno;
             return false;
+        }
         pos = next + 1;
     }
-    return IsRootDirectory(path);
+    if (IsRootDirectory(path))
+        return true;
+    error = ENOTDIR;
+    return false;
 }
 
 // Each entry of a folder's listing except "." and "..".
@@ -195,11 +201,15 @@ std::optional<std::string> FindChild(const std::string& dir, std::string_view co
     return found;
 }
 
-std::optional<std::string> ResolveKey(const std::string& root, const KeyPath& key, bool create)
+// With `create`, a folder that cannot be made sets `*error` to the errno of the call that failed.
+std::optional<std::string> ResolveKey(const std::string& root, const KeyPath& key, bool create,
+                                      int* error = nullptr)
 {
+    int ignored = 0;
+    int& failure = error ? *error : ignored;
     if (root.empty() || root[0] != '/')
         return std::nullopt;
-    if (create ? !MakeFolders(root) : !IsRootDirectory(root))
+    if (create ? !MakeFolders(root, failure) : !IsRootDirectory(root))
         return std::nullopt;
     std::string dir = root;
     for (const std::string& c : key) {
@@ -214,10 +224,14 @@ std::optional<std::string> ResolveKey(const std::string& root, const KeyPath& ke
         if (!create)
             return std::nullopt;
         const std::string made = dir + "/" + EncodeComponent(c);
-        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST)
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
+            failure = errno;
             return std::nullopt;
-        if (!IsDirectory(made))
+        }
+        if (!IsDirectory(made)) {
+            failure = ENOTDIR;
             return std::nullopt;
+        }
         dir = made;
     }
     return dir;
@@ -302,18 +316,21 @@ FileState ReadValues(const std::string& dir, std::vector<NamedValue>& values)
     return FileState::Ok;
 }
 
-bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes)
+// 0, or the errno of the write that failed.
+int WriteAll(int fd, const std::vector<std::uint8_t>& bytes)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return ENOSPC;
         done += static_cast<std::size_t>(n);
     }
-    return true;
+    return 0;
 }
 
 std::string TempName()
@@ -324,7 +341,8 @@ std::string TempName()
            std::to_string(counter.fetch_add(1, std::memory_order_relaxed)) + "." + std::to_string(rng());
 }
 
-bool WriteValues(const std::string& dir, const std::vector<NamedValue>& values)
+// On failure `error` is the errno of the call that failed; the temporary file is gone.
+bool WriteValues(const std::string& dir, const std::vector<NamedValue>& values, int& error)
 {
     std::vector<std::uint8_t> bytes = {'X', 'Q', 'R', 'G'};
     PutU32(bytes, kVersion);
@@ -336,31 +354,40 @@ bool WriteValues(const std::string& dir, const std::vector<NamedValue>& values)
         PutU32(bytes, static_cast<std::uint32_t>(nv.value.data.size()));
         bytes.insert(bytes.end(), nv.value.data.begin(), nv.value.data.end());
     }
-    if (bytes.size() > kMaxFileBytes)
+    if (bytes.size() > kMaxFileBytes) {
+        error = EFBIG;
         return false;
+    }
 
     std::string temp;
     int fd = -1;
+    error = EEXIST;
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
         temp = dir + "/" + TempName();
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0 && errno != EEXIST)
+        if (fd < 0 && errno != EEXIST) {
+            error = errno;
             return false;
+        }
     }
     if (fd < 0)
         return false;
     // The file the new one replaces keeps its mode: 0600 is for a file that is new.
     const std::string target = dir + "/" + kValuesFile;
     struct stat old {};
-    bool ok = true;
-    if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && (old.st_mode & 0777) != 0600)
-        ok = ::fchmod(fd, old.st_mode & 0777) == 0;
-    ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
+    error = 0;
+    if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && (old.st_mode & 0777) != 0600 &&
+        ::fchmod(fd, old.st_mode & 0777) != 0)
+        error = errno;
+    if (!error)
+        error = WriteAll(fd, bytes);
+    if (!error && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (!error && ::rename(temp.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error) {
         ::unlink(temp.c_str());
         return false;
     }
@@ -375,7 +402,8 @@ bool WriteValues(const std::string& dir, const std::vector<NamedValue>& values)
 // Moves a values file that cannot be read out of the way, under a name of its own in the same
 // folder, so that a sound file can take its place and nothing that was in it is lost. Says so on
 // standard error, where a user who started the program from a terminal sees it. Under the lock.
-bool SetAside(const std::string& dir)
+// On failure `error` is the errno of the rename that failed.
+bool SetAside(const std::string& dir, int& error)
 {
     const std::string path = dir + "/" + kValuesFile;
     char stamp[32] = "unknown-time";
@@ -395,7 +423,8 @@ bool SetAside(const std::string& dir)
                          path.c_str(), aside.c_str());
             return true;
         }
-        if (errno != EEXIST)
+        error = errno;
+        if (error != EEXIST)
             return false;
     }
     return false;
@@ -442,14 +471,17 @@ class HiveLock {
 public:
     explicit HiveLock(const std::string& root)
     {
-        if (root.empty() || root[0] != '/' || !MakeFolders(root))
+        if (root.empty() || root[0] != '/' || !MakeFolders(root, m_error))
             return;
         const std::string path = root + "/" + kLockFile;
         m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (m_fd < 0)
+        if (m_fd < 0) {
+            m_error = errno;
             return;
+        }
         while (::flock(m_fd, LOCK_EX) != 0) {
             if (errno != EINTR) {
+                m_error = errno;
                 ::close(m_fd);
                 m_fd = -1;
                 return;
@@ -464,9 +496,12 @@ public:
     HiveLock(const HiveLock&) = delete;
     HiveLock& operator=(const HiveLock&) = delete;
     bool Held() const { return m_fd >= 0; }
+    // Why it is not held: the errno of the call that failed (0 for a root that is not absolute).
+    int Error() const { return m_error; }
 
 private:
     int m_fd = -1;
+    int m_error = 0;
 };
 
 std::vector<NamedValue>::iterator FindValue(std::vector<NamedValue>& values, std::string_view name)
@@ -480,10 +515,9 @@ bool ValidKey(const KeyPath& key)
     return std::all_of(key.begin(), key.end(), [](const std::string& c) { return c.empty() || ValidComponent(c); });
 }
 
-// Reports a write that failed on the file system (errno says why) and answers false.
-bool Unsaved(const std::string& root, const KeyPath& key)
+// Reports a write that the file system refused, with the errno of the call that failed, and answers false.
+bool Unsaved(const std::string& root, const KeyPath& key, int error)
 {
-    const int error = errno;
     ReportUnsaved(root, ValuesPath(root, key), error ? std::strerror(error) : "the file system refused it");
     return false;
 }
@@ -601,10 +635,11 @@ bool Store::SetValue(const KeyPath& key, std::string_view name, std::uint32_t ty
         return false;
     HiveLock lock(m_root);
     if (!lock.Held())
-        return Unsaved(m_root, key);
-    const auto dir = ResolveKey(m_root, key, true);
+        return Unsaved(m_root, key, lock.Error());
+    int error = 0;
+    const auto dir = ResolveKey(m_root, key, true, &error);
     if (!dir)
-        return Unsaved(m_root, key);
+        return Unsaved(m_root, key, error);
     if (IsReadOnlyByChoice(*dir)) {
         ReportUnsaved(m_root, *dir + "/" + kValuesFile, "it is read-only");
         return false;
@@ -612,8 +647,8 @@ bool Store::SetValue(const KeyPath& key, std::string_view name, std::uint32_t ty
     std::vector<NamedValue> values;
     // A file we cannot read is kept beside the new one rather than replaced by it.
     if (ReadValues(*dir, values) == FileState::Corrupt) {
-        if (!SetAside(*dir))
-            return Unsaved(m_root, key);
+        if (!SetAside(*dir, error))
+            return Unsaved(m_root, key, error);
         values.clear();
     }
     auto it = FindValue(values, name);
@@ -623,7 +658,7 @@ bool Store::SetValue(const KeyPath& key, std::string_view name, std::uint32_t ty
     }
     it->value.type = type;
     it->value.data.assign(data.begin(), data.end());
-    return WriteValues(*dir, values) || Unsaved(m_root, key);
+    return WriteValues(*dir, values, error) || Unsaved(m_root, key, error);
 }
 
 bool Store::DeleteValue(const KeyPath& key, std::string_view name) const
@@ -632,7 +667,7 @@ bool Store::DeleteValue(const KeyPath& key, std::string_view name) const
         return false;
     HiveLock lock(m_root);
     if (!lock.Held())
-        return KeyExists(key) && Unsaved(m_root, key);
+        return KeyExists(key) && Unsaved(m_root, key, lock.Error());
     const auto dir = ResolveKey(m_root, key, false);
     if (!dir)
         return false;
@@ -647,7 +682,8 @@ bool Store::DeleteValue(const KeyPath& key, std::string_view name) const
         return false;
     }
     values.erase(it);
-    return WriteValues(*dir, values) || Unsaved(m_root, key);
+    int error = 0;
+    return WriteValues(*dir, values, error) || Unsaved(m_root, key, error);
 }
 
 bool Store::DeleteKey(const KeyPath& key) const

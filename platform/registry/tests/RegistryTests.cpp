@@ -110,7 +110,9 @@ TEST_F(RegistryTest, ValuesRoundTripWithTypesAndCaseInsensitiveNames)
     ASSERT_TRUE(store.SetValue({"SOFTWARE", "Korvane", "UI"}, "left", Type::Qword, Bytes("12345678")));
     EXPECT_EQ(store.ValueNames({"SOFTWARE", "Korvane", "UI"}),
               (std::vector<std::string>{"Left", "", "Blob"}));
-    EXPECT_EQ(store.QueryValue({"SOFTWARE", "Korvane", "UI"}, "Left")->type, Type::Qword);
+    const auto replaced = store.QueryValue({"SOFTWARE", "Korvane", "UI"}, "Left");
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->type, Type::Qword);
 
     // A key created in another spelling is the same key.
     ASSERT_TRUE(store.SetValue({"software", "korvane", "ui", "Window"}, "x", Type::Binary, Bytes("1")));
@@ -178,8 +180,10 @@ TEST_F(RegistryTest, DamagedFilesReadAsMissingAndAreKeptAsideByTheNextWrite)
         EXPECT_TRUE(store.SetValue({"K"}, "x", Type::Binary, Bytes("1")));
         EXPECT_TRUE(store.SetValue({"K"}, "y", Type::Binary, Bytes("2")));
         const std::string said = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(store.QueryValue({"K"}, "x")->data, Bytes("1"));
-        EXPECT_EQ(store.QueryValue({"K"}, "y")->data, Bytes("2"));
+        const auto x = store.QueryValue({"K"}, "x"), y = store.QueryValue({"K"}, "y");
+        ASSERT_TRUE(x && y);
+        EXPECT_EQ(x->data, Bytes("1"));
+        EXPECT_EQ(y->data, Bytes("2"));
         std::vector<std::string> aside;
         for (const auto& entry : std::filesystem::directory_iterator(key))
             if (entry.path().filename().string().rfind(".values.unreadable-", 0) == 0)
@@ -214,7 +218,9 @@ TEST_F(RegistryTest, AReadOnlyFileIsNeitherReplacedNorChangedAndTheLossIsSaidOnc
         const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(ReadAll(file), before) << std::oct << mode;
         EXPECT_EQ(ModeOf(file), mode) << std::oct << mode;
-        EXPECT_EQ(store.QueryValue({"K"}, "kept")->data, Bytes("1"));
+        const auto kept = store.QueryValue({"K"}, "kept");
+        ASSERT_TRUE(kept) << std::oct << mode;
+        EXPECT_EQ(kept->data, Bytes("1")) << std::oct << mode;
         // Once per hive and process: only the first file tried is named.
         EXPECT_EQ(said, mode == 0444 ? "settings: " + file +
                                            " cannot be written (it is read-only); the settings cannot be saved\n"
@@ -234,7 +240,7 @@ TEST_F(RegistryTest, AReadOnlyFileIsNeitherReplacedNorChangedAndTheLossIsSaidOnc
 }
 
 // In a folder that cannot be written (the key's or the whole hive's), a change is refused with a
-// message that names the file, once, and the file is as it was.
+// message that names the file and the cause, once, and the file is as it was.
 TEST_F(RegistryTest, AReadOnlyFolderKeepsItsFileAndTheLossIsSaidOnce)
 {
     const struct {
@@ -243,12 +249,16 @@ TEST_F(RegistryTest, AReadOnlyFolderKeepsItsFileAndTheLossIsSaidOnce)
         KeyPath key;
         std::string file;
         bool withoutLockFile;
+        bool deletes = false; // deletes the value rather than setting it
     } cases[] = {
         {"the key's folder", {"user/A/B"}, {"A", "B"}, folder.Join("user/A/B/.values"), false},
         {"every folder of the hive", {"user", "user/A", "user/A/B"}, {"A"}, folder.Join("user/A/.values"), false},
         {"a new key below a read-only one", {"user/A/B"}, {"A", "B", "New"}, folder.Join("user/A/B/New/.values"),
          false},
         {"the hive's folder, where no lock file was made yet", {"user"}, {"A"}, folder.Join("user/A/.values"), true},
+        // Finding the key under another spelling fails a look-up first, which must not be the cause named.
+        {"a deletion in the hive's folder, where no lock file was made yet, from a key spelt otherwise", {"user"},
+         {"a"}, folder.Join("user/A/.values"), true, true},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(store.SetValue({"A"}, "v", Type::Binary, Bytes("1")));
@@ -261,8 +271,10 @@ TEST_F(RegistryTest, AReadOnlyFolderKeepsItsFileAndTheLossIsSaidOnce)
             ASSERT_EQ(::chmod(folder.Join(f).c_str(), 0555), 0);
         const std::string err = folder.Join("err.txt");
         const int status = InChildObeyingPermissions(err, [&] {
-            const bool first = store.SetValue(c.key, "v", Type::Binary, Bytes("2"));
-            const bool second = store.SetValue(c.key, "w", Type::Binary, Bytes("3"));
+            const bool first = c.deletes ? store.DeleteValue(c.key, "v")
+                                         : store.SetValue(c.key, "v", Type::Binary, Bytes("2"));
+            const bool second = c.deletes ? store.DeleteValue(c.key, "v")
+                                          : store.SetValue(c.key, "w", Type::Binary, Bytes("3"));
             return (first ? 1 : 0) | (second ? 2 : 0);
         });
         for (const std::string& f : c.readOnly)
@@ -272,7 +284,11 @@ TEST_F(RegistryTest, AReadOnlyFolderKeepsItsFileAndTheLossIsSaidOnce)
         EXPECT_EQ(said, "settings: " + c.file + " cannot be written (Permission denied); the settings cannot be saved\n")
             << c.name;
         EXPECT_EQ(ReadAll(folder.Join("user/A/B/.values")), before) << c.name;
-        EXPECT_EQ(store.QueryValue({"A", "B"}, "v")->data, Bytes("1")) << c.name;
+        for (const KeyPath& key : {KeyPath{"A"}, KeyPath{"A", "B"}}) {
+            const auto kept = store.QueryValue(key, "v");
+            ASSERT_TRUE(kept) << c.name;
+            EXPECT_EQ(kept->data, Bytes("1")) << c.name;
+        }
         std::filesystem::remove_all(folder.Join("user/A"));
         std::filesystem::remove(err);
     }
