@@ -59,20 +59,23 @@ host_process() {
     env LD_PRELOAD="$preload${LD_PRELOAD:+:$LD_PRELOAD}" "$lua_host" "$here/session.lua" "$mode" \
     "$session" "$dir/export" "$build" "$binaries" > "$log" 2>&1 &
   local pid=$!
-  # A host still running after $limit s has its threads' frames read, then is killed. Its output
-  # goes to files, so that a watchdog left sleeping holds no pipe of the test's open.
-  ( sleep "$limit"
-    if kill -0 "$pid" 2> /dev/null; then
-      /usr/bin/python3 "$here/crashes.py" "$bundle" --hung "$pid" > "$dir/crash.txt" 2>&1
-      echo $? > "$dir/hung"
-      kill -KILL "$pid"
-    fi ) > /dev/null 2>&1 &
-  local watchdog=$!
+  # A host still running after $limit s has its threads' frames read, then is killed. The timer is
+  # this shell's own child, so that it ends with the host rather than sleeping on after it.
+  sleep "$limit" > /dev/null 2>&1 &
+  local timer=$! first status
   # The shell's own note of a child's death goes nowhere: the outcome below says it.
-  { wait "$pid"; } 2> /dev/null
-  local status=$?
-  kill "$watchdog" 2> /dev/null
-  wait "$watchdog" 2> /dev/null
+  { wait -n -p first "$pid" "$timer"; } 2> /dev/null
+  status=$?
+  if [ "$first" = "$timer" ]; then
+    /usr/bin/python3 "$here/crashes.py" "$bundle" --hung "$pid" > "$dir/crash.txt" 2>&1
+    echo $? > "$dir/hung"
+    kill -KILL "$pid" 2> /dev/null
+    { wait "$pid"; } 2> /dev/null
+    status=$?
+  else
+    kill "$timer" 2> /dev/null
+    wait "$timer" 2> /dev/null
+  fi
   local what verdict
   if [ $status -eq 137 ] && [ -f "$dir/hung" ]; then
     what="hung for $limit s" verdict=$(cat "$dir/hung")
