@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
 
 namespace Platform::Clipboard {
@@ -14,12 +15,29 @@ struct Store {
     std::shared_ptr<Backend> backend;
 };
 
+// Never destroyed, so that editors that a host ends from an exit handler registered before it
+// loaded the core still reach it, but emptied with its module: the plug-in module, which hosts
+// unload, holds a store of its own too, and what one held past its module would be lost at every
+// unload. It sits in the module's own memory, which goes with the module.
+alignas(Store) unsigned char g_storeMemory[sizeof(Store)];
+
+struct StoreEmptier {
+    Store& store;
+    ~StoreEmptier()
+    {
+        std::shared_ptr<Backend> backend;
+        std::lock_guard guard(store.lock);
+        store.registered.clear();
+        store.contents.clear();
+        backend.swap(store.backend);
+    }
+};
+
 Store& TheStore()
 {
-    // Destroyed with the module: the plug-in module, which hosts unload, holds a store of its own
-    // too, and one that outlived it would be lost at every unload.
-    static Store store;
-    return store;
+    static Store* const store = new (g_storeMemory) Store;
+    static StoreEmptier emptier{*store};
+    return *store;
 }
 
 constexpr std::uint32_t kFirstRegistered = 0xC000;

@@ -11,6 +11,7 @@
 #include "targets/ReferenceController.h"
 #include "targets/ReferenceDialogs.h"
 #include "tools/corehost/CoreHost.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 #include "tools/testsupport/TempFolder.h"
 #include "tools/testsupport/XvfbServer.h"
 
@@ -175,13 +176,18 @@ void WriteNoise(const std::string& path)
     }
 }
 
+// How the plug-in's core is reached. A host loads the core library, so whatever the core makes
+// when it is loaded comes after the host's exit handler; the core linked into this program is made
+// before the handler, but the test can reach its objects to import a reference file.
+enum class Core { Loaded, Linked };
+
 // One instance of every kind, made and ended as a host makes and ends them: a plug-in made through
-// the core's entry with its editor open and a reference file's analysis running, the program's
-// context over its own settings, the program's analysis modules fed with audio, and a recording
-// of its system audio in progress.
+// the core's entry with its editor open (and, with the core linked in, a reference file's analysis
+// running), the program's context over its own settings, the program's analysis modules fed with
+// audio, and a recording of its system audio in progress.
 // Its settings and data go to a folder of its own, removed last.
 struct Instances {
-    Instances()
+    explicit Instances(Core core)
     {
         ::setenv("XQ_REGISTRY_USER_ROOT", folder.Join("user").c_str(), 1);
         ::setenv("XQ_REGISTRY_MACHINE_ROOT", folder.Join("machine").c_str(), 1);
@@ -189,7 +195,9 @@ struct Instances {
         ::setenv("XDG_CACHE_HOME", folder.Join("cache").c_str(), 1);
 
         // The plug-in's idle timer is made before any editor, so it waits for the first one.
-        host = std::make_unique<CoreHost>(&PluginCoreCallback, "/opt/test/libVeltraneCore.so", log);
+        host = core == Core::Loaded
+                   ? std::make_unique<CoreHost>(XqTest::ConfiguredPath("XQ_CORE_LIBRARY"), log)
+                   : std::make_unique<CoreHost>(&PluginCoreCallback, "/opt/test/libVeltraneCore.so", log);
         instance = std::make_unique<CoreHost::Instance>(*host, 48000.0f, 2);
         std::vector<std::vector<float>> block(2, std::vector<float>(2048, 0.25f));
         instance->Process(block, 512);
@@ -207,13 +215,15 @@ struct Instances {
         editorOpen = FromCoreInstance(instance->Handle())
                          ->instantiateUI(reinterpret_cast<void*>(std::uintptr_t{parent}), 800, 600, 0, false,
                                          nullptr, false);
-        WriteNoise(folder.Join("reference.wav"));
-        auto* context = dynamic_cast<Context::PlumblineContextBase*>(
-            dynamic_cast<Plugin&>(*FromCoreInstance(instance->Handle())).GetContext());
-        auto& references = dynamic_cast<Controller::ReferenceController&>(*context->GetReferenceController());
-        references.LoadingStarted().Connect(tracker, [this] { analysing = true; });
-        ChosenFile chosen(folder.Join("reference.wav"));
-        references.PromptOpenSingleFile(chosen);
+        if (core == Core::Linked) {
+            WriteNoise(folder.Join("reference.wav"));
+            auto* context = dynamic_cast<Context::PlumblineContextBase*>(
+                dynamic_cast<Plugin&>(*FromCoreInstance(instance->Handle())).GetContext());
+            auto& references = dynamic_cast<Controller::ReferenceController&>(*context->GetReferenceController());
+            references.LoadingStarted().Connect(tracker, [this] { analysing = true; });
+            ChosenFile chosen(folder.Join("reference.wav"));
+            references.PromptOpenSingleFile(chosen);
+        }
 
         programSettings = std::make_shared<ConfigFileImpl>(String("SOFTWARE/Korvane/VLT3APP"));
         application = std::make_unique<Application>(programSettings);
@@ -283,26 +293,37 @@ void EndInstancesAtExit()
 
 // A host that ends its instances from an exit handler registered before the first one: the handler
 // runs after every static made since has gone, so all the process-wide state that the instances'
-// teardown reaches must still be there (the address sanitizer sees it otherwise).
+// teardown reaches must still be there (the address sanitizer sees it otherwise: memory freed, and
+// this program's own objects once destroyed).
 TEST(InstancesAtExitThreaded, EndedByAnExitHandlerRegisteredBeforeTheFirst)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            ArmPoisoning();
-            std::atexit(&EndInstancesAtExit);
-            g_instances = new Instances;
-            if (g_instances->display.Display().empty())
-                std::_Exit(2);
-            if (!g_instances->editorOpen)
-                std::_Exit(3);
-            if (!g_instances->recordingStarted)
-                std::_Exit(4);
-            if (!g_instances->analysing)
-                std::_Exit(6);
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    const struct {
+        const char* name;
+        Core core;
+    } cases[] = {
+        {"the core loaded after the handler", Core::Loaded},
+        {"the core linked in, analysing a reference", Core::Linked},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                ArmPoisoning();
+                std::atexit(&EndInstancesAtExit);
+                g_instances = new Instances(c.core);
+                if (g_instances->display.Display().empty())
+                    std::_Exit(2);
+                if (!g_instances->editorOpen)
+                    std::_Exit(3);
+                if (!g_instances->recordingStarted)
+                    std::_Exit(4);
+                if (c.core == Core::Linked && !g_instances->analysing)
+                    std::_Exit(6);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << c.name;
+    }
 }
 
 } // namespace
