@@ -347,7 +347,11 @@ DecodeResult<std::uint32_t> Decoder::ReadRawAndProcess(std::uint32_t n, Consumer
         while (delivered < n && m_decoder->get_state() < FLAC__STREAM_DECODER_END_OF_STREAM) {
             // An aborted decoder answers true without decoding: its state tells the failure.
             if (!m_decoder->process_single() || m_decoder->get_state() > FLAC__STREAM_DECODER_END_OF_STREAM) {
+                // Damage ends the stream after the frames delivered, as a cut does: the decoder
+                // gives nothing more, and a length that was still a hint may lie behind them.
                 m_position += delivered;
+                m_truncated = true;
+                EndHere();
                 return MakeError("process_single() failed at index %1").AddArgument(m_position);
             }
         }
@@ -360,9 +364,9 @@ DecodeResult<std::uint32_t> Decoder::ReadRawAndProcess(std::uint32_t n, Consumer
     return delivered;
 }
 
-template <class T, class Convert>
-DecodeResult<void> Decoder::ReadConverted(const char* notSyncedFormat, std::uint32_t frames, T* destination,
-                                          std::uint32_t& framesRead, Convert convert)
+template <class Store>
+DecodeResult<void> Decoder::ReadInterleaved(const char* notSyncedFormat, std::uint32_t frames,
+                                            std::uint32_t& framesRead, Store store)
 {
     std::uint32_t n = 0;
     if (auto decided = BeginRead(notSyncedFormat, frames, framesRead, n))
@@ -372,7 +376,7 @@ DecodeResult<void> Decoder::ReadConverted(const char* notSyncedFormat, std::uint
     auto delivered = Pump(n, [&](std::uint32_t k, const std::int32_t* const* in) {
         for (std::uint32_t i = 0; i < k; ++i)
             for (std::uint32_t c = 0; c < channels; ++c)
-                destination[std::size_t(written + i) * channels + c] = convert(in[c][i]);
+                store(std::size_t(written + i) * channels + c, in[c][i]);
         written += k;
     });
     if (!delivered)
@@ -384,25 +388,34 @@ DecodeResult<void> Decoder::ReadConverted(const char* notSyncedFormat, std::uint
 DecodeResult<void> Decoder::ReadRawInterleaved(std::uint32_t frames, std::uint8_t* destination,
                                                std::uint32_t& framesRead)
 {
-    return ReadConverted("ReadRawInterleaved %1 when not sync'd", frames,
-                         reinterpret_cast<std::int32_t*>(destination), framesRead,
-                         [](std::int32_t s) { return s; });
+    // The format's width, little-endian, the sample in its top bits.
+    const std::uint32_t width = m_format.bytesPerSample;
+    const std::uint32_t shift = 8 * width - m_bits;
+    return ReadInterleaved("ReadRawInterleaved %1 when not sync'd", frames, framesRead,
+                           [=](std::size_t at, std::int32_t s) {
+                               const std::uint32_t v = static_cast<std::uint32_t>(s) << shift;
+                               std::uint8_t* out = destination + at * width;
+                               for (std::uint32_t b = 0; b < width; ++b)
+                                   out[b] = static_cast<std::uint8_t>(v >> (8 * b));
+                           });
 }
 
 DecodeResult<void> Decoder::ReadFloatInterleaved(std::uint32_t frames, float* destination,
                                                  std::uint32_t& framesRead)
 {
     const auto scale = static_cast<float>(1.0 / FullScale(m_bits));
-    return ReadConverted("ReadFloatInterleaved %1 when not sync'd", frames, destination, framesRead,
-                         [scale](std::int32_t s) { return static_cast<float>(s) * scale; });
+    return ReadInterleaved(
+        "ReadFloatInterleaved %1 when not sync'd", frames, framesRead,
+        [=](std::size_t at, std::int32_t s) { destination[at] = static_cast<float>(s) * scale; });
 }
 
 DecodeResult<void> Decoder::ReadDoubleInterleaved(std::uint32_t frames, double* destination,
                                                   std::uint32_t& framesRead)
 {
     const double scale = 1.0 / FullScale(m_bits);
-    return ReadConverted("ReadFloatInterleaved %1 when not sync'd", frames, destination, framesRead,
-                         [scale](std::int32_t s) { return static_cast<double>(s) * scale; });
+    return ReadInterleaved(
+        "ReadFloatInterleaved %1 when not sync'd", frames, framesRead,
+        [=](std::size_t at, std::int32_t s) { destination[at] = static_cast<double>(s) * scale; });
 }
 
 DecodeResult<void> Decoder::ReadInt16Interleaved(std::uint32_t frames, std::int16_t* destination,
@@ -410,11 +423,11 @@ DecodeResult<void> Decoder::ReadInt16Interleaved(std::uint32_t frames, std::int1
 {
     // The depth's largest value maps to 32767; toward zero, saturated (8-bit -128 gives -32768).
     const double scale = m_bits == 16 ? 1.0 : 32767.0 / (FullScale(m_bits) - 1.0);
-    return ReadConverted("ReadInt16Interleaved %1 when not sync'd", frames, destination, framesRead,
-                         [scale](std::int32_t s) {
-                             const double v = std::trunc(static_cast<double>(s) * scale);
-                             return static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
-                         });
+    return ReadInterleaved("ReadInt16Interleaved %1 when not sync'd", frames, framesRead,
+                           [=](std::size_t at, std::int32_t s) {
+                               const double v = std::trunc(static_cast<double>(s) * scale);
+                               destination[at] = static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
+                           });
 }
 
 DecodeResult<void> Decoder::Seek(std::uint32_t frame)

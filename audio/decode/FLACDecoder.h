@@ -11,7 +11,9 @@ class LibFLACStreamDecoder;
 
 // FLAC files through libFLAC, decoded on demand one frame at a time; the rest of the last decoded
 // frame waits in a queue for the next read. Samples scale by the file's bits per sample (a 20-bit
-// full-scale sample reads as 1.0). The raw read gives 32-bit integers whatever the depth.
+// full-scale sample reads as 1.0). The raw read fills the layout GetFormat names: little-endian
+// integers of its bytes per sample, each sample in the top bits (an 8-bit file's in 16, a 20-bit
+// file's in 24), so that raw samples scale as the other reads do.
 // The header's total is a hint (0 says the length is unknown, as an encoder writing to a pipe
 // leaves it): the length starts as the total, or the first frame's length without one, and follows
 // the stream, running ahead of the position by the frames decoded, until the stream is seen to end,
@@ -57,10 +59,10 @@ private:
     void FollowLength();
     void EndHere();
     template <class Function> DecodeResult<std::uint32_t> Pump(std::uint32_t n, Function&& function);
-    // Every read: the limited count pumped into interleaved values of T made by `convert`.
-    template <class T, class Convert>
-    DecodeResult<void> ReadConverted(const char* notSyncedFormat, std::uint32_t frames, T* destination,
-                                     std::uint32_t& framesRead, Convert convert);
+    // Every read: the limited count pumped, each sample handed to `store` with its interleaved index.
+    template <class Store>
+    DecodeResult<void> ReadInterleaved(const char* notSyncedFormat, std::uint32_t frames,
+                                       std::uint32_t& framesRead, Store store);
 
     std::shared_ptr<Util::File> m_file;
     std::unique_ptr<LibFLACStreamDecoder> m_decoder;

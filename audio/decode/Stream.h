@@ -103,7 +103,8 @@ public:
                                                       std::uint32_t& framesRead) = 0;
     virtual DecodeResult<void> ReadInt16Interleaved(std::uint32_t frames, std::int16_t* destination,
                                                     std::uint32_t& framesRead) = 0;
-    // Interleaved frames in the native layout of GetFormat.
+    // Interleaved frames in the layout GetFormat names: channels x bytesPerSample bytes a frame,
+    // little-endian, nothing written past the frames asked for.
     virtual DecodeResult<void> ReadRawInterleaved(std::uint32_t frames, std::uint8_t* destination,
                                                   std::uint32_t& framesRead) = 0;
     // Chunk identifiers are four-character codes with the first character most significant.

@@ -71,6 +71,16 @@ void ExpectSeeksMatch(Stream& stream, const std::vector<float>& all,
     }
 }
 
+// ffprobe's duration of a file in frames at the rate: what its header claims; -1 when it fails.
+std::int64_t ProbedFrames(const std::string& path, int rate)
+{
+    const auto probed = XqTest::RunProgram(
+        {"/usr/bin/ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
+    if (probed.exitCode != 0 || probed.out.empty())
+        return -1;
+    return std::llround(std::strtod(probed.out.c_str(), nullptr) * rate);
+}
+
 } // namespace
 
 TEST_F(CompressedDecoderTest, Mp3AgreesWithAnotherDecoder)
@@ -97,30 +107,71 @@ TEST_F(CompressedDecoderTest, Mp3AgreesWithAnotherDecoder)
 
 TEST_F(CompressedDecoderTest, AacAndWindowsMediaKeepEveryFrame)
 {
-    // The ffmpeg program's own decode is the reference: every frame it gives, in its order.
-    for (const auto& [name, options] :
-         {std::pair<std::string, std::string>{"a.m4a", "-c:a aac"}, {"a.wma", "-c:a wmav2"}}) {
-        SCOPED_TRACE(name);
-        const std::string path = Encode(name, options);
-        std::unique_ptr<Stream> decoder;
-        if (name == "a.wma")
-            decoder = std::make_unique<WMA::Decoder>(FilePath(path));
-        else
-            decoder = std::make_unique<MMF::Decoder>(FilePath(path));
+    // White noise for half a second, then the tone: the first frames of a VBR MP3 are its largest,
+    // and without a Xing header the length is estimated from them, about two thirds of the stream.
+    const std::string burstThenTone = "-f lavfi -i anoisesrc=d=0.5:c=white:r=44100:a=0.5:seed=7 -f lavfi -i "
+                                      "sine=frequency=440:sample_rate=44100:duration=9.5 -filter_complex "
+                                      "\"[0][1]concat=n=2:v=0:a=1,pan=stereo|c0=c0|c1=c0\"";
+    struct Case {
+        std::string name;
+        std::string input;
+        std::string options;
+        bool headerUnderstates = false;
+    };
+    // The ffmpeg program's own decode is the reference: every frame it gives, in its order; the
+    // length follows the stream whatever the header says.
+    for (const Case& c : {Case{"a.m4a", MediaFixtures::ToneInput(), "-c:a aac"},
+                          Case{"a.wma", MediaFixtures::ToneInput(), "-c:a wmav2"},
+                          Case{"vbr.mp3", burstThenTone, "-c:a libmp3lame -q:a 4 -write_xing 0", true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = temp.Join(c.name);
+        ASSERT_TRUE(MediaFixtures::Encode(path, c.input, c.options));
+        auto open = [&] {
+            std::unique_ptr<Stream> decoder;
+            if (c.name == "a.wma")
+                decoder = std::make_unique<WMA::Decoder>(FilePath(path));
+            else
+                decoder = std::make_unique<MMF::Decoder>(FilePath(path));
+            return decoder;
+        };
+        auto decoder = open();
         auto opened = decoder->Open();
         ASSERT_TRUE(opened.has_value()) << Message(opened.error());
         EXPECT_EQ(opened.value().channels, 2u);
         const auto all = MediaFixtures::ReadAll(*decoder, 1500);
-        const std::string raw = temp.Join(name + ".f32");
+        const std::string raw = temp.Join(c.name + ".f32");
         ASSERT_TRUE(MediaFixtures::Ffmpeg("-i \"" + path + "\" -f f32le \"" + raw + "\""));
         const auto reference = MediaFixtures::ReadRaw<float>(raw);
+        const std::size_t frames = reference.size() / 2;
+        if (c.headerUnderstates) {
+            // The fixture is what it claims: its header names far fewer frames than it holds.
+            const std::int64_t claimed = ProbedFrames(path, 44100);
+            ASSERT_GT(claimed, 0);
+            EXPECT_LT(double(claimed), 0.8 * double(frames));
+        }
         ASSERT_EQ(all.size(), reference.size());
-        EXPECT_GT(all.size() / 2, 40000u);
+        EXPECT_GT(frames, 40000u);
         for (std::size_t i = 0; i < all.size(); ++i)
             ASSERT_NEAR(all[i], reference[i], 1e-6) << i;
-        EXPECT_EQ(decoder->GetPosition(), all.size() / 2);
+        EXPECT_EQ(decoder->GetPosition(), frames);
+        EXPECT_EQ(decoder->GetLength(), frames);
         EXPECT_FALSE(decoder->IsTruncated());
         ExpectSeeksMatch(*decoder, all, {30000, 10, 2048, 30001});
+
+        // A loop held to the frames remaining, as a transcode reads, gets every frame too.
+        auto held = open();
+        ASSERT_TRUE(held->Open());
+        std::vector<float> block(2 * 1500);
+        std::size_t delivered = 0;
+        while (held->GetFramesRemaining() > 0) {
+            std::uint32_t n = 0;
+            ASSERT_TRUE(
+                held->ReadFloatInterleaved(std::min(1500u, held->GetFramesRemaining()), block.data(), n));
+            ASSERT_GT(n, 0u);
+            delivered += n;
+        }
+        EXPECT_EQ(delivered, frames);
+        EXPECT_EQ(held->GetLength(), frames);
     }
 }
 
@@ -270,6 +321,7 @@ TEST_F(CompressedDecoderTest, SteadyReadsAllocateNothing)
         float* channels[2] = {left.data(), right.data()};
         std::vector<std::int16_t> s(2 * 256);
         std::vector<double> d(2 * 256);
+        std::vector<std::uint8_t> raw(2 * 256 * stream->GetFormat().bytesPerSample);
         std::uint32_t n = 0;
         // The first blocks size the scratch buffers.
         for (int i = 0; i < 2; ++i) {
@@ -277,6 +329,7 @@ TEST_F(CompressedDecoderTest, SteadyReadsAllocateNothing)
             ASSERT_TRUE(stream->ReadFloatDeinterleaved(256, channels, n));
             ASSERT_TRUE(stream->ReadInt16Interleaved(256, s.data(), n));
             ASSERT_TRUE(stream->ReadDoubleInterleaved(256, d.data(), n));
+            ASSERT_TRUE(stream->ReadRawInterleaved(256, raw.data(), n));
         }
         XqTest::AllocationCounter counter;
         for (int i = 0; i < 8; ++i) {
@@ -284,6 +337,7 @@ TEST_F(CompressedDecoderTest, SteadyReadsAllocateNothing)
             ASSERT_TRUE(stream->ReadFloatDeinterleaved(256, channels, n));
             ASSERT_TRUE(stream->ReadInt16Interleaved(256, s.data(), n));
             ASSERT_TRUE(stream->ReadDoubleInterleaved(256, d.data(), n));
+            ASSERT_TRUE(stream->ReadRawInterleaved(256, raw.data(), n));
             ASSERT_EQ(n, 256u);
         }
         EXPECT_EQ(counter.Count(), 0u);

@@ -4,6 +4,8 @@
 #include "MediaFixtures.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 namespace DecoderFactoryTests {
@@ -122,6 +124,76 @@ TEST_F(DecoderFactoryTest, RealFilesOfEveryKind)
     const std::string aifc = Aifc();
     EXPECT_EQ(Identify(aifc, true), (Identified{true, 3, false}));
     EXPECT_EQ(Identify(aifc, false), (Identified{true, 11, true}));
+}
+
+// Whatever decoder the factory picks, its raw read fills exactly the layout its format names:
+// frames x channels x bytes per sample, nothing past what was asked for. Integer samples are
+// ffmpeg's decode in that layout (FLAC's in the top bits of 16 or 24), float samples the float read.
+TEST_F(DecoderFactoryTest, RawReadsFillExactlyTheLayoutOfTheFormat)
+{
+    if (!MediaFixtures::HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    struct Case {
+        std::string name;
+        std::uint32_t flacBits; // 0: ffmpeg encodes the file
+        std::string options;
+        std::string layout; // ffmpeg's raw format of the same samples; empty for float samples
+    } cases[] = {
+        {"d8.flac", 8, "", "s16le"},
+        {"d16.flac", 16, "", "s16le"},
+        {"d20.flac", 20, "", "s24le"},
+        {"d24.flac", 24, "", "s24le"},
+        {"a8.wav", 0, "-c:a pcm_u8", "u8"},
+        {"a24.wav", 0, "-c:a pcm_s24le", "s24le"},
+        {"a.aiff", 0, "-c:a pcm_s16be", "s16le"},
+        {"a.ogg", 0, "-c:a libvorbis", ""},
+        {"a.mp3", 0, "-c:a libmp3lame", ""},
+        {"a.m4a", 0, "-c:a aac", ""},
+        {"a.wma", 0, "-c:a wmav2", ""},
+    };
+    constexpr std::uint32_t kBlock = 37;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = temp.Join(c.name);
+        if (c.flacBits != 0)
+            ASSERT_TRUE(
+                MediaFixtures::WriteFlac(path, MediaFixtures::Samples(3000, 2, c.flacBits), 2, c.flacBits));
+        else
+            ASSERT_TRUE(MediaFixtures::EncodeTone(path, c.options, 0.3));
+        auto opened = OpenDecoderWithFallback(FilePath(path));
+        ASSERT_TRUE(opened.has_value()) << Message(opened.error());
+        Stream& stream = *opened.value().stream;
+        const auto format = stream.GetFormat();
+        const std::size_t frameBytes = std::size_t(format.channels) * format.bytesPerSample;
+        ASSERT_GT(frameBytes, 0u);
+        // Room behind the frames for a reader that writes four times the bytes the format names.
+        const std::size_t guard = 3 * kBlock * frameBytes;
+        std::vector<std::uint8_t> raw, buffer(kBlock * frameBytes + guard);
+        for (std::uint32_t n = kBlock; n > 0;) {
+            std::fill(buffer.begin(), buffer.end(), 0xA5);
+            ASSERT_TRUE(stream.ReadRawInterleaved(kBlock, buffer.data(), n));
+            ASSERT_LE(n, kBlock);
+            ASSERT_TRUE(
+                std::all_of(buffer.end() - std::ptrdiff_t(guard), buffer.end(), [](std::uint8_t b) { return b == 0xA5; }))
+                << "written past " << kBlock << " frames at frame " << stream.GetPosition();
+            raw.insert(raw.end(), buffer.begin(), buffer.begin() + std::ptrdiff_t(n * frameBytes));
+        }
+        EXPECT_EQ(raw.size(), stream.GetLength() * frameBytes);
+        std::vector<std::uint8_t> reference;
+        if (!c.layout.empty()) {
+            const std::string decoded = temp.Join(c.name + ".raw");
+            ASSERT_TRUE(MediaFixtures::Ffmpeg("-i \"" + path + "\" -f " + c.layout + " \"" + decoded + "\""));
+            reference = MediaFixtures::ReadRaw<std::uint8_t>(decoded);
+        } else {
+            ASSERT_TRUE(format.isFloat && format.bytesPerSample == 4);
+            ASSERT_TRUE(stream.Seek(0));
+            const auto floats = MediaFixtures::ReadAll(stream);
+            reference.resize(floats.size() * sizeof(float));
+            std::memcpy(reference.data(), floats.data(), reference.size());
+        }
+        EXPECT_EQ(raw.size(), reference.size());
+        EXPECT_TRUE(raw == reference);
+    }
 }
 
 TEST_F(DecoderFactoryTest, MakingCreatingAndOpeningWithFallback)

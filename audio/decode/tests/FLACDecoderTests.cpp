@@ -8,6 +8,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 
 namespace FLACDecoderTests {
 
@@ -28,16 +31,34 @@ protected:
     XqTest::TempFolder temp;
 };
 
+// One raw read of up to `frames` into a buffer of exactly the layout GetFormat names: the values
+// delivered, as little-endian signed integers of its bytes per sample; empty when the read failed.
+std::optional<std::vector<std::int32_t>> ReadRaw(Decoder& decoder, std::uint32_t frames)
+{
+    const auto format = decoder.GetFormat();
+    std::vector<std::uint8_t> block(std::size_t(frames) * format.channels * format.bytesPerSample);
+    std::uint32_t n = 0;
+    if (!decoder.ReadRawInterleaved(frames, block.data(), n))
+        return std::nullopt;
+    std::vector<std::int32_t> values(std::size_t(n) * format.channels);
+    const std::uint32_t width = format.bytesPerSample;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        std::uint32_t v = 0;
+        for (std::uint32_t b = 0; b < width; ++b)
+            v |= std::uint32_t(block[i * width + b]) << (8 * b);
+        values[i] = static_cast<std::int32_t>(v << (32 - 8 * width)) >> (32 - 8 * width);
+    }
+    return values;
+}
+
 std::vector<std::int32_t> ReadRawAll(Decoder& decoder)
 {
     std::vector<std::int32_t> out;
-    const std::uint32_t channels = decoder.GetFormat().channels;
-    std::vector<std::int32_t> block(777 * channels);
     for (;;) {
-        std::uint32_t n = 0;
-        if (!decoder.ReadRawInterleaved(777, reinterpret_cast<std::uint8_t*>(block.data()), n) || n == 0)
+        const auto block = ReadRaw(decoder, 777);
+        if (!block || block->empty())
             break;
-        out.insert(out.end(), block.begin(), block.begin() + n * channels);
+        out.insert(out.end(), block->begin(), block->end());
     }
     return out;
 }
@@ -46,16 +67,19 @@ std::vector<std::int32_t> ReadRawAll(Decoder& decoder)
 std::vector<std::int32_t> ReadRawWhileRemaining(Decoder& decoder)
 {
     std::vector<std::int32_t> out;
-    const std::uint32_t channels = decoder.GetFormat().channels;
-    std::vector<std::int32_t> block(777 * channels);
     while (decoder.GetFramesRemaining() > 0) {
-        std::uint32_t n = 0;
-        const std::uint32_t wanted = std::min(777u, decoder.GetFramesRemaining());
-        if (!decoder.ReadRawInterleaved(wanted, reinterpret_cast<std::uint8_t*>(block.data()), n) || n == 0)
+        const auto block = ReadRaw(decoder, std::min(777u, decoder.GetFramesRemaining()));
+        if (!block || block->empty())
             break;
-        out.insert(out.end(), block.begin(), block.begin() + n * channels);
+        out.insert(out.end(), block->begin(), block->end());
     }
     return out;
+}
+
+std::vector<std::uint8_t> FileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 } // namespace
@@ -70,9 +94,14 @@ TEST_F(FLACDecoderTest, EveryDepthDecodesSampleExactAndScalesByItsBits)
         Decoder decoder{FilePath(path)};
         auto opened = decoder.Open();
         ASSERT_TRUE(opened.has_value()) << Message(opened.error());
-        EXPECT_EQ(opened.value(), (Audio::WaveFormat{2, std::max((bits + 7) / 8, 2u), 44100, false, 0}));
+        const std::uint32_t width = std::max((bits + 7) / 8, 2u);
+        EXPECT_EQ(opened.value(), (Audio::WaveFormat{2, width, 44100, false, 0}));
         EXPECT_EQ(decoder.GetLength(), 10000u);
-        EXPECT_EQ(ReadRawAll(decoder), samples);
+        // The raw read fills the format's layout, the file's bits at the top of each sample.
+        auto justified = samples;
+        for (auto& v : justified)
+            v = static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << (8 * width - bits));
+        EXPECT_EQ(ReadRawAll(decoder), justified);
 
         const double full = std::ldexp(1.0, int(bits) - 1);
         ASSERT_TRUE(decoder.Seek(0));
@@ -108,6 +137,16 @@ TEST_F(FLACDecoderTest, EveryDepthDecodesSampleExactAndScalesByItsBits)
             for (auto& v : reference)
                 v >>= 32 - bits;
             EXPECT_EQ(reference, samples);
+            // ffmpeg's samples in the layout of our format are our raw bytes.
+            const std::string layout = temp.Join("d.layout");
+            ASSERT_TRUE(MediaFixtures::Ffmpeg("-i \"" + path + "\" -f s" + std::to_string(8 * width) +
+                                              "le \"" + layout + "\""));
+            ASSERT_TRUE(decoder.Seek(0));
+            const auto format = decoder.GetFormat();
+            std::vector<std::uint8_t> rawBytes(std::size_t(10000) * format.channels * format.bytesPerSample);
+            ASSERT_TRUE(decoder.ReadRawInterleaved(10000, rawBytes.data(), n));
+            EXPECT_EQ(n, 10000u);
+            EXPECT_EQ(rawBytes, FileBytes(layout));
         }
     }
 }
@@ -134,11 +173,10 @@ TEST_F(FLACDecoderTest, SeeksLandWhereReadingFromTheStartWould)
     ASSERT_TRUE(decoder.Open());
     for (std::uint32_t frame : {12345u, 5u, 1152u, 19999u, 0u}) {
         ASSERT_TRUE(decoder.Seek(frame));
-        std::vector<std::int32_t> block(2 * 600);
-        std::uint32_t n = 0;
-        ASSERT_TRUE(decoder.ReadRawInterleaved(600, reinterpret_cast<std::uint8_t*>(block.data()), n));
-        ASSERT_EQ(n, std::min(600u, 20000u - frame));
-        EXPECT_TRUE(std::equal(block.begin(), block.begin() + 2 * n, samples.begin() + 2 * frame)) << frame;
+        const auto block = ReadRaw(decoder, 600);
+        ASSERT_TRUE(block);
+        ASSERT_EQ(block->size(), 2 * std::min(600u, 20000u - frame));
+        EXPECT_TRUE(std::equal(block->begin(), block->end(), samples.begin() + 2 * frame)) << frame;
     }
     // The length itself is a place to seek to; past it is not.
     ASSERT_TRUE(decoder.Seek(20000));
@@ -207,6 +245,26 @@ TEST_F(FLACDecoderTest, DefectiveFiles)
     EXPECT_LT(got.size(), samples.size());
     EXPECT_EQ(truncated.GetPosition(), got.size() / 2);
     EXPECT_TRUE(std::equal(got.begin(), got.end(), samples.begin()));
+
+    // Damage behind a total that understates the stream (a mono stream after a stereo one): the
+    // read that meets it fails, and the stream ends after the frames it delivered.
+    const std::string damaged = temp.Join("damaged.flac");
+    std::filesystem::copy_file(whole, damaged);
+    ASSERT_TRUE(XqTest::SetFlacTotalSamples(damaged, 1024));
+    {
+        std::ofstream out(damaged, std::ios::binary | std::ios::app);
+        const auto mono = FileBytes(Flac("mono.flac", MediaFixtures::Samples(5000, 1, 16), 1, 16));
+        out.write(reinterpret_cast<const char*>(mono.data()), std::streamsize(mono.size()));
+    }
+    Decoder broken{FilePath(damaged)};
+    ASSERT_TRUE(broken.Open());
+    EXPECT_FALSE(ReadRaw(broken, 50000));
+    EXPECT_TRUE(broken.IsTruncated());
+    EXPECT_GT(broken.GetPosition(), 1024u);
+    EXPECT_EQ(broken.GetLength(), broken.GetPosition());
+    const auto after = ReadRaw(broken, 10);
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(after->empty());
 }
 
 // The header's total is a hint: unknown (0, as an encoder writing to a pipe leaves it),
@@ -246,11 +304,10 @@ TEST_F(FLACDecoderTest, TheHeaderTotalIsAHint)
         // Once read, the stream's frames are places to seek to, past the total too.
         for (const std::uint32_t frame : {25000u, 1000u, 1100u}) {
             ASSERT_TRUE(decoder.Seek(frame)) << frame;
-            std::vector<std::int32_t> block(2 * 100);
-            std::uint32_t n = 0;
-            ASSERT_TRUE(decoder.ReadRawInterleaved(100, reinterpret_cast<std::uint8_t*>(block.data()), n));
-            EXPECT_EQ(n, 100u);
-            EXPECT_TRUE(std::equal(block.begin(), block.end(), reference.begin() + 2 * frame)) << frame;
+            const auto block = ReadRaw(decoder, 100);
+            ASSERT_TRUE(block);
+            EXPECT_EQ(block->size(), 2 * 100u);
+            EXPECT_TRUE(std::equal(block->begin(), block->end(), reference.begin() + 2 * frame)) << frame;
         }
 
         Decoder held{FilePath(path)};

@@ -26,15 +26,26 @@ inline bool Ffmpeg(const std::string& arguments)
     return std::system(("ffmpeg -nostdin -loglevel error -y " + arguments).c_str()) == 0;
 }
 
+// ffmpeg's input arguments for a two-channel test tone of `seconds`.
+inline std::string ToneInput(double seconds = 1.0, int rate = 44100)
+{
+    return "-f lavfi -i \"sine=frequency=440:sample_rate=" + std::to_string(rate) +
+           ":duration=" + std::to_string(seconds) +
+           "\" -f lavfi -i \"sine=frequency=660:sample_rate=" + std::to_string(rate) +
+           ":duration=" + std::to_string(seconds) + "\" -filter_complex amerge=inputs=2";
+}
+
+// The input through ffmpeg's encoder options into `path`.
+inline bool Encode(const std::string& path, const std::string& input, const std::string& codecOptions)
+{
+    return Ffmpeg(input + " " + codecOptions + " \"" + path + "\"");
+}
+
 // A two-channel test tone of `seconds` through ffmpeg's encoder options into `path`.
 inline bool EncodeTone(const std::string& path, const std::string& codecOptions, double seconds = 1.0,
                        int rate = 44100)
 {
-    return Ffmpeg("-f lavfi -i \"sine=frequency=440:sample_rate=" + std::to_string(rate) +
-                  ":duration=" + std::to_string(seconds) +
-                  "\" -f lavfi -i \"sine=frequency=660:sample_rate=" + std::to_string(rate) +
-                  ":duration=" + std::to_string(seconds) + "\" -filter_complex amerge=inputs=2 " +
-                  codecOptions + " \"" + path + "\"");
+    return Encode(path, ToneInput(seconds, rate), codecOptions);
 }
 
 // Interleaved integers of the depth: a ramp of pseudo-random values with both extremes in it.
