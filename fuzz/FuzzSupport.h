@@ -1,6 +1,7 @@
 #pragma once
 
 // Shared by the fuzz targets that hand their input to a reader of files.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -19,6 +20,22 @@ inline const std::string& ScratchPath(const char* extension)
         return std::string(dir ? dir : "/tmp") + "/xq_fuzz_" + std::to_string(::getpid()) + extension;
     }();
     static const bool removedAtExit = std::atexit([] { std::remove(path.c_str()); }) == 0;
+    (void)removedAtExit;
+    return path;
+}
+
+// A folder of this process in TMPDIR (or /tmp) for files whose names the input chooses, removed at
+// exit once empty (each run removes its own file).
+inline const std::string& ScratchFolder()
+{
+    static const std::string path = [] {
+        const char* dir = std::getenv("TMPDIR");
+        std::string folder =
+            std::string(dir ? dir : "/tmp") + "/xq_fuzz_" + std::to_string(::getpid()) + ".d";
+        ::mkdir(folder.c_str(), 0700);
+        return folder;
+    }();
+    static const bool removedAtExit = std::atexit([] { ::rmdir(path.c_str()); }) == 0;
     (void)removedAtExit;
     return path;
 }
