@@ -109,8 +109,9 @@ void PluginEditorHolder::Release()
         m_releaseTimer.reset();
         return;
     }
-    // Not while a modal loop of the tree's runs (it would return into freed views), nor for a
-    // minimized window, which is not a closed one: the timer asks again.
+    // Not while a wait nested in the tree's code runs (a modal loop, a file dialog's wait: it would
+    // return into freed views), nor for a minimized window, which is not a closed one: the timer
+    // asks again.
     ++m_releaseChecks;
     if (Native::PlatformSupportFactoryImpl* platform = Native::GetPlatformSupport();
         platform && platform->IsRunningModalLoop())

@@ -19,8 +19,9 @@ class SimpleTimer;
 // the next opening; while the host keeps it hidden longer than a moment, the holder lets go of the
 // whole window tree (the views, their state and their caches) and keeps only the host window
 // inside the host's parent, and builds the tree again when the host shows it. A minimized editor
-// keeps its tree, and so does one a modal loop (a text entry, a menu, a box) runs over. To the
-// plug-in and the host the editor stays open throughout. UI thread (under the instance's UI lock).
+// keeps its tree, and so does one a wait nested in its code runs over (a text entry, a menu, a box,
+// a file dialog). To the plug-in and the host the editor stays open throughout. UI thread (under
+// the instance's UI lock).
 class PluginEditorHolder final : public PluginEditorWindow {
 public:
     // Makes a window tree at a placement (its native state is the host window to take over); null

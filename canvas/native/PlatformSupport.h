@@ -111,8 +111,9 @@ class PlatformSupportFactoryImpl {
 public:
     virtual ~PlatformSupportFactoryImpl() = default;
 
-    // Whether a loop of its own runs now (a text entry, a menu, a message box waits for its answer):
-    // windows it stands over must not go meanwhile.
+    // Whether a loop of its own runs now (a text entry, a menu, a message box waits for its answer),
+    // or any other wait inside the windows' code dispatches their events (a file dialog's): windows
+    // it stands over must not go meanwhile.
     virtual bool IsRunningModalLoop() const { return false; }
 
     // A host window of this platform; it owns `frame` (makes its own when null) and keeps its

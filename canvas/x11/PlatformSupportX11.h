@@ -93,7 +93,8 @@ public:
     void WakeForQueuedEvents();
     // Waits up to `timeoutMs` for any of the descriptors, then dispatches; the count handled.
     int WaitAndDispatch(int timeoutMs);
-    bool IsRunningModalLoop() const override { return m_modalLoops > 0; }
+    // A modal loop runs, or the dispatch under way is nested in another (whatever waits in it).
+    bool IsRunningModalLoop() const override { return m_modalLoops > 0 || m_dispatchDepth > 1; }
     // Counts a modal loop of the entries, menus and boxes while it lives.
     struct ModalLoop {
         explicit ModalLoop(PlatformSupportFactoryX11& platform) : platform(platform) { ++platform.m_modalLoops; }
@@ -246,7 +247,13 @@ public:
     std::string GetPortalWindowHandle(NativeWindow window) override;
     // _NET_WM_NAME, else WM_NAME; reads at most 400004 bytes (100001 characters of UTF-8).
     XqCore::Private::String GetNativeWindowText(NativeWindow window) override;
-    void DispatchPendingEvents() override { DispatchEvents(); }
+    // Only a wait inside the windows' code calls this, so it counts as a modal loop also where no
+    // dispatch is under way (a handler of a key the host passed).
+    void DispatchPendingEvents() override
+    {
+        const ModalLoop wait(*this);
+        DispatchEvents();
+    }
     std::uint64_t GetTickCount() override;
     void NotifyAccessibleEvent(std::uint32_t, NativeWindow, std::int32_t, std::int32_t) override {}
     std::optional<Point> GetCursorScreenPosition() override;
@@ -331,6 +338,7 @@ private:
     int m_drawingDpi = 0; // 0: the desktop's
     std::optional<int> m_quitCode;
     int m_modalLoops = 0;
+    int m_dispatchDepth = 0;
     std::uintptr_t m_nextMenu = 1;
     std::mutex m_postedLock;
     std::deque<Posted> m_posted;

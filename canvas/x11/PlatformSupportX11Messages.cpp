@@ -26,6 +26,11 @@ using PlatformSupportX11Detail::WindowId;
 
 int PlatformSupportFactoryX11::DispatchEvents()
 {
+    ++m_dispatchDepth;
+    const struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{m_dispatchDepth};
     int handled = 0;
     while (!m_deferred.empty()) {
         void* event = m_deferred.front();

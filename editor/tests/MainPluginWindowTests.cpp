@@ -4,7 +4,9 @@
 #include "PluginCore/Plugin/PluginDefinition.h"
 #include "PluginCore/ProcessObjects.h"
 #include "canvas/core/Canvas.h"
+#include "canvas/core/SimpleTimer.h"
 #include "canvas/core/tests/WindowFixture.h"
+#include "canvas/native/FileDialogs.h"
 #include "canvas/native/NativeTextEntry.h"
 #include "canvas/native/PlatformSupportHeadless.h"
 #include "controller/ParamConfigFile.h"
@@ -14,10 +16,14 @@
 #include "editor/DSPFrame.h"
 #include "editor/PluginEditorHolder.h"
 #include "canvas/x11/PlatformSupportX11.h"
+#include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/IsolatedRegistry.h"
+#include "tools/testsupport/TempFolder.h"
+#include "tools/testsupport/WindowManager.h"
 #include "tools/testsupport/XvfbServer.h"
 #include "XqBase/common/ConfigFileImpl.h"
 
+#include <sys/stat.h>
 #include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
@@ -25,6 +31,8 @@
 #include <optional>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -623,6 +631,48 @@ protected:
         placement.height = 300;
         return placement;
     }
+    // Shown inside a frame of the window manager's; false when not within a minute.
+    bool Framed(std::uint32_t window)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(peer, xcb_query_tree(peer, window), nullptr);
+            xcb_get_window_attributes_reply_t* a =
+                xcb_get_window_attributes_reply(peer, xcb_get_window_attributes(peer, window), nullptr);
+            const bool framed = tree && tree->parent != tree->root && a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(tree);
+            std::free(a);
+            if (framed || std::chrono::steady_clock::now() > end)
+                return framed;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    std::uint32_t FrameOf(std::uint32_t window)
+    {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(peer, xcb_query_tree(peer, window), nullptr);
+        const std::uint32_t frame = tree ? tree->parent : 0;
+        std::free(tree);
+        return frame;
+    }
+    // Asks the window manager to show desktop `desktop`, as a pager does.
+    void ShowDesktop(std::uint32_t desktop)
+    {
+        const char name[] = "_NET_CURRENT_DESKTOP";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(peer, xcb_intern_atom(peer, 0, sizeof name - 1, name), nullptr);
+        ASSERT_NE(atom, nullptr);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(peer)).data->root;
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = root;
+        event.type = atom->atom;
+        event.data.data32[0] = desktop;
+        std::free(atom);
+        xcb_send_event(peer, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&event));
+        std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr));
+    }
     int Children(std::uint32_t parent)
     {
         xcb_query_tree_reply_t* tree = xcb_query_tree_reply(peer, xcb_query_tree(peer, parent), nullptr);
@@ -767,6 +817,157 @@ TEST_F(MainPluginWindowHoldingX11Threaded, ASizeGivenWhileTheEditorHasNoTreeGoes
     ASSERT_TRUE(PumpUntil([&] { return holder.GetWindow() != nullptr; }));
     ASSERT_EQ(made.size(), 2u);
     EXPECT_EQ(made[1]->sizes, (std::vector<std::pair<std::int32_t, std::int32_t>>{{640, 480}}));
+}
+
+// A tree whose handlers wait in a loop nested in its code, as a button's handler waits for a file
+// dialog: a message posted to it runs inside the loop's dispatch, a key the host passes outside any.
+// The handler and what it touches after the wait belong to the tree.
+class WaitingWindow : public UI::MainPluginWindow {
+public:
+    using MainPluginWindow::MainPluginWindow;
+    bool onCustomMessage(std::uint32_t, std::uint32_t, std::intptr_t) override { return Wait(); }
+    bool onKeyboardMessage(UI::KeyboardMessage message, unsigned, std::string_view, unsigned, bool) override
+    {
+        return message == UI::KeyDown && Wait();
+    }
+    bool Wait()
+    {
+        wait();
+        ++waitsEnded;
+        return true;
+    }
+    std::function<void()> wait;
+    int waitsEnded = 0;
+};
+
+// While a wait nested in the tree's code runs (a file dialog's, a loop of the tree's own), the window
+// stops being viewable past the delay: the countdowns end inside the wait and the tree stays for the
+// handler the wait returns into; after the wait it goes. Hidden by the host (its window unmapped) or
+// by a window manager (its frame above the host's window unmapped).
+TEST_F(MainPluginWindowHoldingX11Threaded, ATreeStaysWhileAWaitNestedInItsCodeRuns)
+{
+    enum class Wait { FileDialog, OwnLoop };
+    enum class Opener { Message, HostKey };
+    enum class Hider { Host, WindowManager };
+    const struct {
+        const char* name;
+        Wait wait;
+        Opener opener;
+        Hider hider;
+    } cases[] = {
+        {"a file dialog from a message handler, the host hiding", Wait::FileDialog, Opener::Message, Hider::Host},
+        {"a file dialog from a key the host passes, the host hiding", Wait::FileDialog, Opener::HostKey, Hider::Host},
+        {"the tree's own loop from a message handler, the host hiding", Wait::OwnLoop, Opener::Message, Hider::Host},
+        {"a file dialog from a message handler, the window manager hiding", Wait::FileDialog, Opener::Message,
+         Hider::WindowManager},
+        {"the tree's own loop from a message handler, the window manager hiding", Wait::OwnLoop, Opener::Message,
+         Hider::WindowManager},
+    };
+    // The dialog program waits until the test lets it answer, then the user cancels; no portal answers.
+    XqTest::TempFolder folder;
+    const std::string bin = folder.Join("bin"), go = folder.Join("go");
+    ASSERT_EQ(::mkdir(bin.c_str(), 0700), 0);
+    std::ofstream(bin + "/zenity") << "#!/bin/sh\n"
+                                      "n=0\n"
+                                      "while [ ! -e \"$XQ_DIALOG_GO\" ] && [ $n -lt 6000 ]; do\n"
+                                      "  /bin/sleep 0.02; n=$((n + 1))\n"
+                                      "done\n"
+                                      "exit 1\n";
+    ASSERT_EQ(::chmod((bin + "/zenity").c_str(), 0700), 0);
+    const char* path = std::getenv("PATH");
+    const XqTest::EnvScope programs("PATH", bin + ":" + (path ? path : "/usr/bin:/bin"));
+    const XqTest::EnvScope noBus("DBUS_SESSION_BUS_ADDRESS", "");
+    const XqTest::EnvScope letGoFile("XQ_DIALOG_GO", go);
+    auto* x11 = static_cast<UI::Native::PlatformSupportFactoryX11*>(UI::Native::GetPlatformSupport());
+    std::unique_ptr<X11Test::WindowManager> manager;
+    UI::Canvas canvas;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.hider == Hider::WindowManager && !manager) {
+            manager = std::make_unique<X11Test::WindowManager>(server->Display(), folder.Join("wm"));
+            ASSERT_TRUE(manager->Running()) << "openbox did not start";
+        }
+        std::remove(go.c_str());
+        const std::uint32_t parent = MakeTopLevel(0);
+        if (manager) {
+            ASSERT_TRUE(Framed(parent)) << "the window manager did not show the host's window";
+        }
+        // The window manager's frame is unmapped as managers hide the windows of another desktop
+        // (openbox itself marks those minimized, which keeps their trees anyway); it shows it again
+        // when its desktop is shown.
+        const auto hide = [&](bool hidden) {
+            if (c.hider == Hider::Host) {
+                SetMapped(parent, !hidden);
+            } else if (hidden) {
+                SetMapped(FrameOf(parent), false);
+            } else {
+                ShowDesktop(1);
+                ShowDesktop(0);
+            }
+        };
+        bool waiting = false, letGo = false, hidden = false;
+        unsigned checks = 0;
+        std::function<void()> wait = [&] {
+            waiting = true;
+            (void)UI::Native::ShowOpenFileDialog(FolderPath(), String(), String(), String(), nullptr, {}, {},
+                                                 String(), String("Open"), nullptr);
+        };
+        if (c.wait == Wait::OwnLoop)
+            wait = [&] {
+                waiting = true;
+                while (!letGo)
+                    x11->WaitAndDispatch(10);
+            };
+        WaitingWindow* tree = nullptr;
+        const auto maker = [&](const PluginEditorPlacement& at) -> std::unique_ptr<UI::MainPluginWindow> {
+            auto state = std::static_pointer_cast<UI::MainPluginWindowNativeState>(at.nativeState);
+            auto window = std::make_unique<WaitingWindow>(&canvas, at.parentWindow, Point{0, 0}, plugin.get(), state,
+                                                          UI::Native::SmoothAnimationMode::OpenGL,
+                                                          UI::Size{at.width, at.height});
+            window->FinishCreation();
+            window->wait = wait;
+            tree = window.get();
+            return window;
+        };
+        {
+            const PluginEditorPlacement placement = InParent(parent);
+            UI::PluginEditorHolder holder(*plugin, placement, maker(placement), maker, canvas.GetUICodeToken(), 50);
+            // Runs in the wait's dispatch: hides the window once the wait began, and lets the wait end
+            // two countdowns later (or once the tree went, or after a minute).
+            const auto began = std::chrono::steady_clock::now();
+            UI::SimpleTimer director(
+                [&] {
+                    if (!waiting || letGo)
+                        return;
+                    if (!hidden) {
+                        hidden = true;
+                        checks = holder.GetReleaseChecks();
+                        hide(true);
+                    } else if (holder.GetReleaseChecks() >= checks + 2 || !holder.GetWindow() ||
+                               std::chrono::steady_clock::now() - began > std::chrono::seconds(60)) {
+                        letGo = true;
+                        std::ofstream(go).close();
+                    }
+                },
+                5, canvas.GetUICodeToken(), 1);
+            ASSERT_TRUE(director.IsStarted());
+            if (c.opener == Opener::Message) {
+                holder.PostEditorMessage(7, 0);
+                ASSERT_TRUE(PumpUntil([&] { return letGo; })) << "the handler did not run";
+            } else {
+                EXPECT_TRUE(holder.OnKey(UI::KeyDown, 'A', 'a', 0, false));
+            }
+            EXPECT_TRUE(hidden) << "the wait did not begin";
+            EXPECT_GE(holder.GetReleaseChecks(), checks + 2) << "the countdowns did not end inside the wait";
+            ASSERT_NE(holder.GetWindow(), nullptr) << "the tree went under the wait";
+            EXPECT_EQ(tree->waitsEnded, 1);
+            EXPECT_TRUE(PumpUntil([&] { return holder.GetWindow() == nullptr; })) << "the tree stayed after the wait";
+            hide(false);
+            EXPECT_TRUE(PumpUntil([&] { return holder.GetWindow() != nullptr; })) << "the tree was not made again";
+        }
+        xcb_destroy_window(peer, parent);
+        std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr));
+    }
 }
 
 } // namespace MainPluginWindowX11Tests
