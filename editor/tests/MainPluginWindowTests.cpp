@@ -779,21 +779,39 @@ TEST_F(MainPluginWindowHoldingX11Threaded, ATreeMadeWhileHiddenGoesAndAMinimized
     EXPECT_TRUE(PumpUntil([&] { return holder->GetWindow() == nullptr; })) << "the closed editor kept its tree";
 }
 
-// A tree that records the sizes the host gives it.
+// A tree that records the sizes the host gives it (and takes them) and the history notices that
+// reach it. One whose placement is asked for as it goes finds the history changed just then, so the
+// notice posted to it is never handled.
 class SizeRecordingWindow : public UI::MainPluginWindow {
 public:
     using MainPluginWindow::MainPluginWindow;
-    void SetSize(std::int32_t width, std::int32_t height) override { sizes.emplace_back(width, height); }
+    void SetSize(std::int32_t width, std::int32_t height) override
+    {
+        sizes.emplace_back(width, height);
+        MainPluginWindow::SetSize(width, height);
+    }
+    void refresh() override { ++refreshes; }
+    PluginEditorPlacement GetPlacement() const override
+    {
+        if (historyChangesWith)
+            historyChangesWith->HistoryChanged();
+        return MainPluginWindow::GetPlacement();
+    }
     std::vector<std::pair<std::int32_t, std::int32_t>> sizes;
+    int refreshes = 0;
+    Plugin* historyChangesWith = nullptr;
 };
 
-// A size the host gives while the editor has no tree goes to the next tree, as the host gave it,
-// and a console line finds no window to take it.
-TEST_F(MainPluginWindowHoldingX11Threaded, ASizeGivenWhileTheEditorHasNoTreeGoesToTheNextTree)
+// The tree that goes leaves its placement as it was then (a size the host gave it), and the next
+// tree is made there; a size the host gives while the editor has no tree goes to the next tree, as
+// the host gave it; a console line finds no window to take it; and a history notice the tree that
+// went never handled keeps no later notice from the next tree.
+TEST_F(MainPluginWindowHoldingX11Threaded, TheNextTreeGetsTheLastPlacementTheSizeGivenMeanwhileAndHistoryNotices)
 {
     const std::uint32_t parent = MakeTopLevel(0);
     UI::Canvas canvas;
     std::vector<SizeRecordingWindow*> made;
+    std::vector<std::pair<std::int32_t, std::int32_t>> madeAt;
     const auto maker = [&](const PluginEditorPlacement& at) -> std::unique_ptr<UI::MainPluginWindow> {
         auto state = std::static_pointer_cast<UI::MainPluginWindowNativeState>(at.nativeState);
         auto window = std::make_unique<SizeRecordingWindow>(&canvas, at.parentWindow, Point{0, 0}, plugin.get(), state,
@@ -801,13 +819,33 @@ TEST_F(MainPluginWindowHoldingX11Threaded, ASizeGivenWhileTheEditorHasNoTreeGoes
                                                             UI::Size{at.width, at.height});
         window->FinishCreation();
         made.push_back(window.get());
+        madeAt.emplace_back(at.width, at.height);
         return window;
     };
-    const PluginEditorPlacement placement = InParent(parent);
-    UI::PluginEditorHolder holder(*plugin, placement, maker(placement), maker, canvas.GetUICodeToken(), 50);
+    // The plug-in's own editor, which its history notices reach.
+    Plugin::SetEditorFactory(
+        [&](Plugin& owner, const PluginEditorPlacement& at) -> std::unique_ptr<PluginEditorWindow> {
+            return std::make_unique<UI::PluginEditorHolder>(owner, at, maker(at), maker, canvas.GetUICodeToken(), 50);
+        });
+    ASSERT_TRUE(plugin->instantiateUI(UI::Native::ToNative(parent), 400, 300, 0, false, nullptr, false));
+    // Its trees go before their canvas.
+    const struct Close {
+        Plugin& plugin;
+        ~Close() { plugin.closeEditor(false); }
+    } close{*plugin};
+    auto& holder = dynamic_cast<UI::PluginEditorHolder&>(*plugin->GetEditor());
+    const auto placedAt = [&](std::int32_t width, std::int32_t height) {
+        const PluginEditorPlacement placement = holder.GetPlacement();
+        return placement.width == width && placement.height == height;
+    };
 
+    // Sizes within the host's window, which an editor's window does not outgrow.
+    holder.SetSize(360, 280);
+    ASSERT_TRUE(PumpUntil([&] { return placedAt(360, 280); })) << "the tree did not take the host's size";
+    made[0]->historyChangesWith = plugin.get();
     SetMapped(parent, false);
     ASSERT_TRUE(PumpUntil([&] { return holder.GetWindow() == nullptr; }));
+    EXPECT_TRUE(placedAt(360, 280)) << "the tree that went left an older placement";
     EXPECT_FALSE(holder.ExecuteConsoleCommand(String("cv"))) << "a line no window took";
     holder.SetSize(640, 480);
     // What a re-creation by the plug-in reads meanwhile.
@@ -817,6 +855,19 @@ TEST_F(MainPluginWindowHoldingX11Threaded, ASizeGivenWhileTheEditorHasNoTreeGoes
     ASSERT_TRUE(PumpUntil([&] { return holder.GetWindow() != nullptr; }));
     ASSERT_EQ(made.size(), 2u);
     EXPECT_EQ(made[1]->sizes, (std::vector<std::pair<std::int32_t, std::int32_t>>{{640, 480}}));
+    const int refreshed = made[1]->refreshes;
+    plugin->HistoryChanged();
+    EXPECT_TRUE(PumpUntil([&] { return made[1]->refreshes > refreshed; })) << "the new tree got no history notice";
+
+    // Resized with a tree, which then goes: the next tree is made at that size.
+    holder.SetSize(380, 260);
+    ASSERT_TRUE(PumpUntil([&] { return placedAt(380, 260); })) << "the tree did not take the host's size";
+    SetMapped(parent, false);
+    ASSERT_TRUE(PumpUntil([&] { return holder.GetWindow() == nullptr; }));
+    SetMapped(parent, true);
+    ASSERT_TRUE(PumpUntil([&] { return holder.GetWindow() != nullptr; }));
+    ASSERT_EQ(madeAt.size(), 3u);
+    EXPECT_EQ(madeAt[2], (std::pair<std::int32_t, std::int32_t>{380, 260}));
 }
 
 // A tree whose handlers wait in a loop nested in its code, as a button's handler waits for a file
