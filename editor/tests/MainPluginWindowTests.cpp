@@ -673,6 +673,16 @@ protected:
                        reinterpret_cast<const char*>(&event));
         std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr));
     }
+    // A finished tree of the test's own at a placement.
+    template <class Tree>
+    std::unique_ptr<Tree> MakeTree(UI::Canvas& canvas, const PluginEditorPlacement& at)
+    {
+        auto state = std::static_pointer_cast<UI::MainPluginWindowNativeState>(at.nativeState);
+        auto tree = std::make_unique<Tree>(&canvas, at.parentWindow, Point{0, 0}, plugin.get(), state,
+                                           UI::Native::SmoothAnimationMode::OpenGL, UI::Size{at.width, at.height});
+        tree->FinishCreation();
+        return tree;
+    }
     int Children(std::uint32_t parent)
     {
         xcb_query_tree_reply_t* tree = xcb_query_tree_reply(peer, xcb_query_tree(peer, parent), nullptr);
@@ -813,11 +823,7 @@ TEST_F(MainPluginWindowHoldingX11Threaded, TheNextTreeGetsTheLastPlacementTheSiz
     std::vector<SizeRecordingWindow*> made;
     std::vector<std::pair<std::int32_t, std::int32_t>> madeAt;
     const auto maker = [&](const PluginEditorPlacement& at) -> std::unique_ptr<UI::MainPluginWindow> {
-        auto state = std::static_pointer_cast<UI::MainPluginWindowNativeState>(at.nativeState);
-        auto window = std::make_unique<SizeRecordingWindow>(&canvas, at.parentWindow, Point{0, 0}, plugin.get(), state,
-                                                            UI::Native::SmoothAnimationMode::OpenGL,
-                                                            UI::Size{at.width, at.height});
-        window->FinishCreation();
+        auto window = MakeTree<SizeRecordingWindow>(canvas, at);
         made.push_back(window.get());
         madeAt.emplace_back(at.width, at.height);
         return window;
@@ -971,11 +977,7 @@ TEST_F(MainPluginWindowHoldingX11Threaded, ATreeStaysWhileAWaitNestedInItsCodeRu
             };
         WaitingWindow* tree = nullptr;
         const auto maker = [&](const PluginEditorPlacement& at) -> std::unique_ptr<UI::MainPluginWindow> {
-            auto state = std::static_pointer_cast<UI::MainPluginWindowNativeState>(at.nativeState);
-            auto window = std::make_unique<WaitingWindow>(&canvas, at.parentWindow, Point{0, 0}, plugin.get(), state,
-                                                          UI::Native::SmoothAnimationMode::OpenGL,
-                                                          UI::Size{at.width, at.height});
-            window->FinishCreation();
+            auto window = MakeTree<WaitingWindow>(canvas, at);
             window->wait = wait;
             tree = window.get();
             return window;
