@@ -35,6 +35,12 @@ ReferenceError LoadFailure(const std::string& text, const String& file)
     return ReferenceError(FileLoadError::LoadError, reason).SetFile(file).SetReason(reason);
 }
 
+// A header that declares no frames, or a decoder that delivers none of those it declares.
+ReferenceError NothingDecodes(const String& file)
+{
+    return LoadFailure("The file holds no audio that could be decoded", file);
+}
+
 // A decoder's error as a reason: its message, with the system's text of its errno when it has one.
 String DescribeDecodeFailure(const Audio::Decode::DecodeError& error)
 {
@@ -221,6 +227,9 @@ LoadReferenceAudio(FilePath path, const LoadReferenceAudioOptions& options,
     }
     const std::uint64_t frameCount = clip->GetLength(0);
     const float rate = clip->GetSampleRate(0);
+    if (frameCount == 0) {
+        return NothingDecodes(file);
+    }
 
     const std::uint32_t minFrames = options.minSeconds ? ToFrames(*options.minSeconds * rate) : 0;
     if (minFrames > frameCount) {
@@ -244,6 +253,11 @@ LoadReferenceAudio(FilePath path, const LoadReferenceAudioOptions& options,
             loudest = SelectLoudestWindow(*reader, *clip, maxFrames, cancelStatus);
         }
         if (!loudest || loudest->FrameCount() == 0) {
+            // The scan reads as silence what no decoder delivered.
+            std::vector<float> first(static_cast<std::size_t>(channels) * kBlockFrames);
+            if (reader && channels != 0 && ReadBlock(*clip, *reader, 0, kBlockFrames, first) == 0) {
+                return NothingDecodes(file);
+            }
             return LoadFailure("Reference audio was silent", file);
         }
         selection = *loudest;
@@ -275,6 +289,7 @@ LoadReferenceAudio(FilePath path, const LoadReferenceAudioOptions& options,
     DSP::MultichannelBuffer planar(channels, kBlockFrames);
     std::uint64_t done = 0;
     bool anyFinite = false;
+    bool ended = false;
     while (done < selected) {
         if (cancelStatus && cancelStatus() == Tavi::CancelTaskStatus::Cancel) {
             break;
@@ -282,6 +297,7 @@ LoadReferenceAudio(FilePath path, const LoadReferenceAudioOptions& options,
         const auto wanted = static_cast<std::uint32_t>(std::min<std::uint64_t>(kBlockFrames, selected - done));
         const std::uint32_t read = ReadBlock(*clip, *reader, selection.first + done, wanted, interleaved);
         if (read == 0) {
+            ended = true;
             break; // a file shorter than its header says: keep what was read
         }
         // Samples that are not finite (a float file's NaNs and infinities) would spoil every
@@ -298,6 +314,9 @@ LoadReferenceAudio(FilePath path, const LoadReferenceAudioOptions& options,
         const DSP::MultichannelBufferView<float> block(channels, read, planar.channelPointers.data());
         cache->Append(DSP::MultichannelBufferView<const float>(block), static_cast<std::int64_t>(done));
         done += read;
+    }
+    if (done == 0 && ended && selection.first == 0) {
+        return NothingDecodes(file);
     }
     if (done == 0) {
         return LoadFailure("Reference audio was empty", file);

@@ -41,7 +41,8 @@ std::optional<FrameSelection> SelectLoudestWindow(Neuron::EditList::Reader& read
                                                   const std::function<Tavi::CancelTaskStatus()>& cancelStatus);
 
 // On Cancel (asked once per 1024-frame block) the cache holds the frames copied so far. A cache
-// without frames is never returned: that is a LoadError.
+// without frames is never returned: that is a LoadError. Only frames a decoder delivered are kept;
+// a file whose header declares none, or whose decoder delivers none, holds no audio to decode.
 XqCore::expected<std::shared_ptr<const Tavi::AudioCache>, ReferenceError>
 LoadReferenceAudio(FilePath path, const LoadReferenceAudioOptions& options,
                    const std::function<Tavi::CancelTaskStatus()>& cancelStatus);

@@ -371,12 +371,21 @@ bool Clip::Read(EditList::Reader& reader, std::uint32_t frames, T* destination, 
             if (decoder.GetChannelCount() != channels)
                 return false;
             bool ok = false;
+            std::uint32_t delivered = 0;
             if constexpr (std::is_same_v<T, float>)
-                ok = decoder.ReadFloatInterleaved(offset, count, out, errorNumber);
+                ok = decoder.ReadFloatInterleavedUpTo(offset, count, out, delivered, errorNumber);
             else
-                ok = decoder.ReadDoubleInterleaved(offset, count, out, errorNumber);
+                ok = decoder.ReadDoubleInterleavedUpTo(offset, count, out, delivered, errorNumber);
             if (!ok)
                 return false;
+            if (delivered < count) {
+                // The source ended before its frame count said: only what it gave is read.
+                done += delivered;
+                if (framesRead)
+                    *framesRead = done;
+                reader.Seek(start + done);
+                break;
+            }
         }
         done += count;
         if (framesRead)

@@ -125,6 +125,8 @@ public:
     virtual std::uint64_t GetStartPosition() const { return m_startPosition; }
     virtual void SetStartPosition(std::uint64_t frame) { m_startPosition = frame; }
     virtual RealtimeProcessBuffers* GetRealtimeProcessBuffers();
+    // `framesRead`: the frames filled, fewer than asked at the end of the clip or where a source
+    // ends before its frame count said.
     virtual bool ReadInterleaved(EditList::Reader& reader, std::uint32_t frames, double* destination,
                                  std::uint32_t* framesRead, int* errorNumber);
     virtual bool ReadInterleaved(EditList::Reader& reader, std::uint32_t frames, float* destination,

@@ -40,6 +40,22 @@ double DoubleAt(const std::uint8_t* p)
 
 } // namespace
 
+bool Decoder::ReadDoubleInterleavedUpTo(std::uint64_t firstFrame, std::uint32_t frames, double* destination,
+                                        std::uint32_t& delivered, int* errorNumber)
+{
+    const bool ok = ReadDoubleInterleaved(firstFrame, frames, destination, errorNumber);
+    delivered = ok ? frames : 0;
+    return ok;
+}
+
+bool Decoder::ReadFloatInterleavedUpTo(std::uint64_t firstFrame, std::uint32_t frames, float* destination,
+                                       std::uint32_t& delivered, int* errorNumber)
+{
+    const bool ok = ReadFloatInterleaved(firstFrame, frames, destination, errorNumber);
+    delivered = ok ? frames : 0;
+    return ok;
+}
+
 FileDecoder::FileDecoder(const FilePath& path, std::vector<std::uint32_t> extraChunks)
     : m_lock(String("Neuron Decoder %1").Arg(path.ToNativeString())), m_path(path),
       m_extraChunks(std::move(extraChunks))

@@ -54,6 +54,13 @@ public:
     virtual bool IsOpen() const = 0;
     virtual void Close() = 0;
     virtual OpenResult Reopen(const String& path) = 0;
+    // The same reads for a source that may end before its frame count says (a stream whose length
+    // is an estimate until it is read): `delivered` is how many frames it gave, at the start of
+    // `destination`, the rest zeroed. These defaults deliver all frames, or none on failure.
+    virtual bool ReadDoubleInterleavedUpTo(std::uint64_t firstFrame, std::uint32_t frames, double* destination,
+                                           std::uint32_t& delivered, int* errorNumber);
+    virtual bool ReadFloatInterleavedUpTo(std::uint64_t firstFrame, std::uint32_t frames, float* destination,
+                                          std::uint32_t& delivered, int* errorNumber);
 };
 
 // What the WAV and AIFF decoders share: the file read through a clip file, the format fields and

@@ -81,10 +81,14 @@ std::uint64_t XqAudioCodecBase::GetFrameCount() const
     return m_decoder ? m_decoder->GetLength() : 0;
 }
 
+// `delivered`, where asked: the frames the stream gave, the rest of the destination zeroed.
 template <class T>
-bool XqAudioCodecBase::Read(std::uint64_t firstFrame, std::uint32_t frames, T* destination, int* errorNumber)
+bool XqAudioCodecBase::Read(std::uint64_t firstFrame, std::uint32_t frames, T* destination, int* errorNumber,
+                            std::uint32_t* delivered)
 {
     std::lock_guard guard(m_lock);
+    if (delivered)
+        *delivered = 0;
     if (!m_decoder) {
         std::fill(destination, destination + std::uint64_t(frames) * FormatLocked().channels, T(0));
         return true;
@@ -112,19 +116,37 @@ bool XqAudioCodecBase::Read(std::uint64_t firstFrame, std::uint32_t frames, T* d
             *errorNumber = result.error().GetCode();
         return false;
     }
+    if (delivered) {
+        *delivered = std::min(read, frames);
+        const std::uint64_t channels = FormatLocked().channels;
+        std::fill(destination + std::uint64_t(*delivered) * channels, destination + std::uint64_t(frames) * channels,
+                  T(0));
+    }
     return true;
 }
 
 bool XqAudioCodecBase::ReadDoubleInterleaved(std::uint64_t firstFrame, std::uint32_t frames,
                                              double* destination, int* errorNumber)
 {
-    return Read(firstFrame, frames, destination, errorNumber);
+    return Read(firstFrame, frames, destination, errorNumber, nullptr);
 }
 
 bool XqAudioCodecBase::ReadFloatInterleaved(std::uint64_t firstFrame, std::uint32_t frames,
                                             float* destination, int* errorNumber)
 {
-    return Read(firstFrame, frames, destination, errorNumber);
+    return Read(firstFrame, frames, destination, errorNumber, nullptr);
+}
+
+bool XqAudioCodecBase::ReadDoubleInterleavedUpTo(std::uint64_t firstFrame, std::uint32_t frames,
+                                                 double* destination, std::uint32_t& delivered, int* errorNumber)
+{
+    return Read(firstFrame, frames, destination, errorNumber, &delivered);
+}
+
+bool XqAudioCodecBase::ReadFloatInterleavedUpTo(std::uint64_t firstFrame, std::uint32_t frames,
+                                                float* destination, std::uint32_t& delivered, int* errorNumber)
+{
+    return Read(firstFrame, frames, destination, errorNumber, &delivered);
 }
 
 bool XqAudioCodecBase::IsOpen() const

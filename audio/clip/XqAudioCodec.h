@@ -51,6 +51,10 @@ public:
                                int* errorNumber) override;
     bool ReadFloatInterleaved(std::uint64_t firstFrame, std::uint32_t frames, float* destination,
                               int* errorNumber) override;
+    bool ReadDoubleInterleavedUpTo(std::uint64_t firstFrame, std::uint32_t frames, double* destination,
+                                   std::uint32_t& delivered, int* errorNumber) override;
+    bool ReadFloatInterleavedUpTo(std::uint64_t firstFrame, std::uint32_t frames, float* destination,
+                                  std::uint32_t& delivered, int* errorNumber) override;
     bool IsOpen() const override;
     void Close() override;
     Decode::OpenResult Reopen(const String& path) override;
@@ -70,7 +74,8 @@ public:
 private:
     Audio::WaveFormat FormatLocked() const;
     template <class T>
-    bool Read(std::uint64_t firstFrame, std::uint32_t frames, T* destination, int* errorNumber);
+    bool Read(std::uint64_t firstFrame, std::uint32_t frames, T* destination, int* errorNumber,
+              std::uint32_t* delivered);
 
     mutable Atomic::CriticalSection m_lock;
     FilePath m_path;

@@ -110,6 +110,8 @@ struct LoadReferenceAudioTest : ::testing::Test {
     }
 };
 
+std::string OddWav(std::uint16_t tag, std::uint16_t bits, std::uint16_t container);
+
 TEST_F(LoadReferenceAudioTest, RefusalsCarryTheirCodeAndText)
 {
     const std::string junk = sources.Join("junk.bin");
@@ -124,11 +126,16 @@ TEST_F(LoadReferenceAudioTest, RefusalsCarryTheirCodeAndText)
     std::ofstream(brokenFlac) << "fLaC and then nothing that decodes";
     const std::string short5 = Float("short.wav", 1, 44100, Noise(220499, 0.5f, 2));
     const std::string silent = Float("silent.wav", 2, 8000, std::vector<float>(2 * 16000));
+    // A format tag that says MP3 over PCM bytes: a decoder opens it and delivers nothing.
+    const std::string mp3Tag = sources.Join("mp3tag.wav");
+    std::ofstream(mp3Tag, std::ios::binary) << OddWav(0x0055, 16, 16);
     LoadReferenceAudioOptions atLeast5;
     atLeast5.minSeconds = 5.0f;
     LoadReferenceAudioOptions loudestSecond;
     loudestSecond.maxSeconds = 1.0f;
     loudestSecond.mode = PeakSelectionMode::Loudest;
+    LoadReferenceAudioOptions loudestMillisecond = loudestSecond;
+    loudestMillisecond.maxSeconds = 0.001f;
     LoadReferenceAudioOptions noFrames;
     noFrames.maxSeconds = 0.0f;
     LoadReferenceAudioOptions unknownMode;
@@ -163,6 +170,9 @@ TEST_F(LoadReferenceAudioTest, RefusalsCarryTheirCodeAndText)
          "Reference audio was silent"},
         {"unknown mode", silent, unknownMode, FileLoadError::LoadError,
          "Failed to load file: Reference audio was silent", "Reference audio was silent"},
+        {"nothing decodes, loudest", mp3Tag, loudestMillisecond, FileLoadError::LoadError,
+         "Failed to load file: The file holds no audio that could be decoded",
+         "The file holds no audio that could be decoded"},
         {"nothing kept", short5, noFrames, FileLoadError::LoadError, "Failed to load file: Reference audio was empty",
          "Reference audio was empty"},
     };

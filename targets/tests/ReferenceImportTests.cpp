@@ -348,6 +348,12 @@ TEST(ThreadedReferenceImport, GeneratedWeightsGiveTheClassesOfTheirNetworks)
 }
 
 
+std::string Ffmpeg(const std::string& arguments)
+{
+    const std::string command = "ffmpeg -nostdin -loglevel error -y " + arguments;
+    return std::system(command.c_str()) == 0 ? std::string() : command;
+}
+
 // Little- and big-endian byte strings for hand-made headers.
 struct HeaderBytes {
     std::string b;
@@ -358,22 +364,24 @@ struct HeaderBytes {
 };
 
 // Mono 16-bit WAV holding `frames` frames; the fields a hostile file lies in are parameters.
-std::string HostileWav(std::uint32_t rate, std::uint32_t frames, std::uint32_t dataSize, std::uint32_t fmtSize = 16)
+std::string HostileWav(std::uint32_t rate, std::uint32_t frames, std::uint32_t dataSize, std::uint32_t fmtSize = 16,
+                       std::uint16_t tag = 1)
 {
     HeaderBytes h;
     h.Tag("RIFF").Le(36 + 2 * frames, 4).Tag("WAVE").Tag("fmt ").Le(fmtSize, 4);
-    h.Le(1, 2).Le(1, 2).Le(rate, 4).Le(std::uint64_t(rate) * 2, 4).Le(2, 2).Le(16, 2);
+    h.Le(tag, 2).Le(1, 2).Le(rate, 4).Le(std::uint64_t(rate) * 2, 4).Le(2, 2).Le(16, 2);
     h.Tag("data").Le(dataSize, 4).Noise(2 * std::size_t(frames));
     return h.b;
 }
 
 // Mono 16-bit AIFF; the rate as its 80-bit extended sign-exponent word and mantissa.
-std::string HostileAiff(std::uint16_t exponent, std::uint64_t mantissa, std::uint32_t declaredFrames, std::uint32_t frames)
+std::string HostileAiff(std::uint16_t exponent, std::uint64_t mantissa, std::uint32_t declaredFrames, std::uint32_t frames,
+                        std::uint32_t soundOffset = 0)
 {
     HeaderBytes h;
     h.Tag("FORM").Be(4 + 26 + 16 + 2 * frames, 4).Tag("AIFF");
     h.Tag("COMM").Be(18, 4).Be(1, 2).Be(declaredFrames, 4).Be(16, 2).Be(exponent, 2).Be(mantissa, 8);
-    h.Tag("SSND").Be(8 + 2 * frames, 4).Be(0, 4).Be(0, 4).Noise(2 * std::size_t(frames));
+    h.Tag("SSND").Be(8 + 2 * frames, 4).Be(soundOffset, 4).Be(0, 4).Noise(2 * std::size_t(frames));
     return h.b;
 }
 
@@ -543,6 +551,7 @@ TEST(ReferenceImport, HostileFilesEndAtOnceWithTheirReasonAndLittleMemory)
         std::string outcome;
     };
     const std::uint64_t rate44 = 0xAC44000000000000u;
+    const std::string kNothingDecodes = "The file holds no audio that could be decoded";
     const Case cases[] = {
         {"rate 0", HostileWav(0, 44100, 88200), "", "Bad sampling rate: 0"},
         {"rate 1", HostileWav(1, 44100, 88200), "", "Bad sampling rate: 1"},
@@ -557,6 +566,9 @@ TEST(ReferenceImport, HostileFilesEndAtOnceWithTheirReasonAndLittleMemory)
         {"WAV of infinities", FloatWav(-INFINITY, 44100), "", "The file holds no finite samples (only NaNs or infinities)"},
         {"AIFC of NaNs", FloatAifc(std::nanf(""), 44100), "", "The file holds no finite samples (only NaNs or infinities)"},
         {"AIFC of infinities", FloatAifc(INFINITY, 44100), "", "The file holds no finite samples (only NaNs or infinities)"},
+        {"WAV tagged MP3 over PCM", HostileWav(44100, 44100, 88200, 16, 0x0055), "", kNothingDecodes},
+        {"AIFF sound data at 0x7FFFFFFF", HostileAiff(0x400E, rate44, 44100, 44100, 0x7FFFFFFF), "", kNothingDecodes},
+        {"WAV header and empty data chunk", HostileWav(44100, 0, 0), "", kNothingDecodes},
         {"FIFO without a writer", "", fifo, "Not a regular file"},
         {"FIFO with a writer", "", fed, "Not a regular file"},
         {"folder", "", folder, "Not a regular file"},
@@ -588,7 +600,13 @@ TEST(ReferenceImport, HostileFilesEndAtOnceWithTheirReasonAndLittleMemory)
                 while (std::holds_alternative<Referencing::ReferenceResult::InProgress>(analyzer.Poll()))
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 const std::uint64_t grown = ProcStatusKilobytes("VmHWM:") - before;
-                return out + "|" + std::to_string(grown);
+                out += "|" + std::to_string(grown) + "|";
+                // And as a user imports it, through the controller.
+                ImportFixture f;
+                f.Import(path);
+                for (const std::string& event : f.events)
+                    out += event + ";";
+                return out;
             },
             20);
         if (!answer) {
@@ -602,7 +620,7 @@ TEST(ReferenceImport, HostileFilesEndAtOnceWithTheirReasonAndLittleMemory)
             else
                 fields.back().push_back(ch);
         }
-        if (fields.size() != 3) {
+        if (fields.size() != 4) {
             ADD_FAILURE() << *answer;
             continue;
         }
@@ -611,6 +629,18 @@ TEST(ReferenceImport, HostileFilesEndAtOnceWithTheirReasonAndLittleMemory)
         const bool opens = c.outcome.rfind("frames", 0) == 0 || c.outcome.rfind("The file holds", 0) == 0;
         EXPECT_EQ(fields[1], opens ? "opens" : "refused");
         EXPECT_LT(std::stoull(fields[2]), 100u * 1024) << "kilobytes grown";
+        const std::filesystem::path shown(path);
+        EXPECT_EQ(fields[3], c.outcome.rfind("frames", 0) == 0
+                                 ? "started;added:" + shown.stem().string() + ";finished;"
+                                 : "started;status:Failed to load audio file \"" + shown.filename().string() +
+                                       "\": " + c.outcome + ";finished;");
+        // What ffmpeg decodes of the files that hold nothing to decode: not one sample.
+        if (c.outcome == kNothingDecodes) {
+            const std::string decoded = temp.Join("decoded.f32");
+            std::filesystem::remove(decoded);
+            (void)Ffmpeg("-loglevel quiet -i \"" + path + "\" -f f32le \"" + decoded + "\"");
+            EXPECT_TRUE(!std::filesystem::exists(decoded) || std::filesystem::file_size(decoded) == 0);
+        }
     }
     // The probe took nothing out of the FIFO: a reader would still find the whole file.
     std::string left(valid.size() + 1, '\0');
@@ -654,12 +684,6 @@ std::optional<std::pair<std::string, std::uint64_t>> LoadInChild(const std::stri
     if (bar == std::string::npos)
         return std::pair{*answer, std::uint64_t{0}};
     return std::pair{answer->substr(0, bar), std::stoull(answer->substr(bar + 1))};
-}
-
-std::string Ffmpeg(const std::string& arguments)
-{
-    const std::string command = "ffmpeg -nostdin -loglevel error -y " + arguments;
-    return std::system(command.c_str()) == 0 ? std::string() : command;
 }
 
 // Ffmpeg's sources of a minute of tone and noise, the material of the generated files.

@@ -37,6 +37,17 @@ TEST(XqAudioCodec, ReadsAFlacStreamAsAClipDecoder)
     ASSERT_TRUE(codec.ReadFloatInterleaved(2900, 500, f.data(), nullptr));
     EXPECT_EQ(f[199], static_cast<float>(expected.back()));
     EXPECT_EQ(f[200], 9.0f);
+    // Read up to the end, the same read says how much was there and zeroes the rest.
+    std::fill(f.begin(), f.end(), 9.0f);
+    std::uint32_t delivered = 0;
+    ASSERT_TRUE(codec.ReadFloatInterleavedUpTo(2900, 500, f.data(), delivered, nullptr));
+    EXPECT_EQ(delivered, 100u);
+    EXPECT_EQ(f[199], static_cast<float>(expected.back()));
+    EXPECT_TRUE(std::all_of(f.begin() + 200, f.end(), [](float v) { return v == 0.0f; }));
+    std::vector<double> whole(2 * 500);
+    ASSERT_TRUE(codec.ReadDoubleInterleavedUpTo(2100, 500, whole.data(), delivered, nullptr));
+    EXPECT_EQ(delivered, 500u);
+    EXPECT_EQ(whole, d);
     int error = -1;
     EXPECT_FALSE(codec.ReadFloatInterleaved(3001, 1, f.data(), &error));
 
