@@ -590,11 +590,11 @@ std::unique_ptr<MainPluginWindow> MakeEditorWindowTree(Plugin& plugin, const Plu
         Native::SetPlatformSupport(std::move(x11));
         g_ownConnection = true;
     }
-    // A host that names a scale for its editor gets it, else the desktop's; the editor's windows
-    // keep the one they were made at, whatever the next editor takes.
-    X11Services()->SetDrawingDpi(placement.hostDpi >= 48 && placement.hostDpi <= 96 * 8
-                                     ? static_cast<int>(placement.hostDpi)
-                                     : 0);
+    // A host that names a scale for its editor gets it, else the desktop's. The instance's canvas
+    // keeps it for every window of this editor, whatever scale another instance's editor takes.
+    Native::PlatformSupportFactoryX11::SetDrawingDpi(
+        *InstanceCanvas(plugin),
+        placement.hostDpi >= 48 && placement.hostDpi <= 96 * 8 ? static_cast<int>(placement.hostDpi) : 0);
     std::unique_ptr<MainPluginWindow> editor = CreateMainPluginWindow(plugin, placement);
     ReleaseOwnConnection();
     return editor;

@@ -101,6 +101,11 @@ public:
 
     // False when the program's name holds both "pro" and "tools" in any case.
     static bool WantsDpiScaling(const String& programName);
+    // The DPI this canvas's top-level windows draw at unless they keep their owner's: an editor's
+    // own (its host's scale), since editors in one process may each be at another; 0, the
+    // default: the platform's.
+    int GetDrawingDpi() const { return m_drawingDpi; }
+    void SetDrawingDpi(int dpi) { m_drawingDpi = dpi; }
 
     // Key-value children: a name already taken keeps its first child.
     void AddChild(std::string_view name, Controller::KVCAny value);
@@ -361,6 +366,7 @@ private:
     Frame* m_activeFrame = nullptr;
     Frame* m_keyboardFallbackFrame = nullptr;
     bool m_focusOnClick = true;
+    int m_drawingDpi = 0;
     bool m_designSwitch = false;
     std::unique_ptr<Controller::StringParamConfigFile> m_overridePath;
     std::unique_ptr<Controller::StringParamConfigFile> m_secondaryOverridePath;

@@ -99,7 +99,10 @@ HostWindowX11::~HostWindowX11()
 
 float HostWindowX11::Scale() const
 {
-    return GetWindowScaleFactor(GetHandle() ? GetHandle() : ToNative(m_platform.GetRootWindow()));
+    if (GetHandle())
+        return GetWindowScaleFactor(GetHandle());
+    // Until its window is made, a window is at the scale its canvas's windows take.
+    return IsDpiScalingEnabled() ? static_cast<float>(m_platform.GetDrawingDpi(GetCanvas())) / 96.0f : 1.0f;
 }
 
 void HostWindowX11::create(NativeWindow owner, NativeWindow parent, const String& title)
@@ -125,20 +128,22 @@ void HostWindowX11::create(NativeWindow owner, NativeWindow parent, const String
     float scale = Scale();
     Rect physical = GetWindowRect().Scale(scale);
     int dpi = 0;
-    // A window keeps its owner's DPI instead of taking the one windows draw at when it is a pop-up
-    // that we place over a window of its owner (a menu, a list, an entry, a tip), or when its
-    // owner keeps one (an editor inside a host's window, and its dialogs): it opens where it was
-    // asked in the owner's units, at the owner's size.
+    // A window keeps its owner's DPI instead of taking the one its canvas's windows draw at when
+    // it is a pop-up that we place over a window of its owner (a menu, a list, an entry, a tip),
+    // or when its owner keeps one (an editor inside a host's window, and its dialogs): it opens
+    // where it was asked in the owner's units, at the owner's size. An owner that is not ours
+    // has no DPI of ours: the canvas's stands in.
     const HostWindowX11* ownerHost =
         owner ? m_platform.FindHost(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(owner))) : nullptr;
     const bool ownerKeepsItsDpi = ownerHost && (ownerHost->m_parent || ownerHost->m_fixedDpi > 0);
+    const int drawingDpi = m_platform.GetDrawingDpi(GetCanvas());
     m_fixedDpi = !m_parent && owner && (m_overrideRedirect || GetStyle().borderless || ownerKeepsItsDpi)
-                     ? GetWindowDpi(owner)
+                     ? (ownerHost ? GetWindowDpi(owner) : drawingDpi)
                      : 0;
     if (IsDpiScalingEnabled()) {
         // A window takes its scale from the start and keeps it, so that its logical position
         // means the same when it is saved as when it was placed.
-        dpi = m_fixedDpi > 0 ? m_fixedDpi : m_platform.GetDrawingDpi();
+        dpi = m_fixedDpi > 0 ? m_fixedDpi : drawingDpi;
         scale = static_cast<float>(dpi) / 96.0f;
         physical = GetWindowRect().Scale(scale);
     }
@@ -616,7 +621,7 @@ bool HostWindowX11::FollowDrawingDpi(int x, int y)
 {
     if (m_parent || !GetHandle() || m_fixedDpi > 0)
         return false;
-    const int dpi = IsDpiScalingEnabled() ? m_platform.GetDrawingDpi() : 0;
+    const int dpi = IsDpiScalingEnabled() ? m_platform.GetDrawingDpi(GetCanvas()) : 0;
     if (dpi == m_dpi)
         return false;
     m_dpi = dpi;

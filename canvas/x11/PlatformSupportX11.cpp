@@ -577,9 +577,16 @@ bool PlatformSupportFactoryX11::SetFloatingRootOpacity(NativeWindow window, std:
 
 int PlatformSupportFactoryX11::GetDpiForWindow(NativeWindow window)
 {
-    // A host window has its own; everything else draws at the DPI windows draw at.
-    if (const HostWindowX11* host = window ? FindHost(WindowId(window)) : nullptr; host && host->GetDpi())
+    // A host window has its own, and so has another program's window that holds one (an editor
+    // inside a host's window): what is placed over it is placed at that one's scale. Everything
+    // else draws at the DPI windows draw at.
+    const std::uint32_t id = window ? WindowId(window) : 0;
+    if (const HostWindowX11* host = id ? FindHost(id) : nullptr; host && host->GetDpi())
         return host->GetDpi();
+    if (id)
+        for (const auto& [own, host] : m_hosts)
+            if (host->GetDpi() && host->WatchesAncestor(id))
+                return host->GetDpi();
     return GetDrawingDpi();
 }
 

@@ -223,11 +223,15 @@ public:
     // The same of a display's default screen without a connection kept to it (the DPI that an
     // editor inside a host's window will take, asked before one opens); 0 when no display answers.
     static int GetDesktopDpiOf(const char* display);
-    // The DPI every window draws at unless it keeps its owner's: the one set (a program's window
-    // that would not fit the screen at the desktop's scale, an editor at its host's scale), else
-    // the desktop's. Set before the windows are made.
+    // The DPI windows draw at unless they keep their owner's: the one set (a program's window
+    // that would not fit the screen at the desktop's scale), else the desktop's. Set before the
+    // windows are made.
     int GetDrawingDpi();
     void SetDrawingDpi(int dpi);
+    // The same for the windows of one canvas: the one the canvas keeps (an editor at its host's
+    // scale; 0: none), else the one above. Editors in one process each keep their own.
+    int GetDrawingDpi(const Canvas* canvas);
+    static void SetDrawingDpi(Canvas& canvas, int dpi);
     // The root window's size in pixels.
     DeviceRect GetScreenRect() const;
     void PostQuitMessage(int code) override;

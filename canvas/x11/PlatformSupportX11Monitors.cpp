@@ -1,3 +1,4 @@
+#include "canvas/core/Canvas.h"
 #include "canvas/x11/PlatformSupportX11.h"
 
 #include <xcb/randr.h>
@@ -199,6 +200,16 @@ int PlatformSupportFactoryX11::GetDrawingDpi()
 void PlatformSupportFactoryX11::SetDrawingDpi(int dpi)
 {
     m_drawingDpi = dpi > 0 ? QuarterStepDpi(dpi) : 0;
+}
+
+int PlatformSupportFactoryX11::GetDrawingDpi(const Canvas* canvas)
+{
+    return canvas && canvas->GetDrawingDpi() > 0 ? canvas->GetDrawingDpi() : GetDrawingDpi();
+}
+
+void PlatformSupportFactoryX11::SetDrawingDpi(Canvas& canvas, int dpi)
+{
+    canvas.SetDrawingDpi(dpi > 0 ? QuarterStepDpi(dpi) : 0);
 }
 
 int PlatformSupportFactoryX11::GetScreenDpi() const

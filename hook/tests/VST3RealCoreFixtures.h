@@ -12,6 +12,7 @@
 #include <xcb/xcb.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -313,6 +314,33 @@ protected:
         const auto [inGrip, outside] = Foreign(parent, width, height);
         return outside == 0 && inGrip > 0;
     }
+    // A viewable top-level window whose title ends in `suffix`: its position and size.
+    std::optional<std::array<int, 4>> Shown(const std::string& suffix)
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(peer)).data;
+        for (const std::uint32_t window : Children(screen->root)) {
+            xcb_get_property_reply_t* name = xcb_get_property_reply(
+                peer, xcb_get_property(peer, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 64), nullptr);
+            const std::string title = name ? std::string(static_cast<const char*>(xcb_get_property_value(name)),
+                                                         static_cast<std::size_t>(xcb_get_property_value_length(name)))
+                                           : std::string();
+            std::free(name);
+            xcb_get_window_attributes_reply_t* a =
+                xcb_get_window_attributes_reply(peer, xcb_get_window_attributes(peer, window), nullptr);
+            const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(a);
+            if (!viewable || !title.ends_with(suffix))
+                continue;
+            xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(peer, xcb_get_geometry(peer, window), nullptr);
+            std::optional<std::array<int, 4>> found;
+            if (g)
+                found = std::array<int, 4>{g->x, g->y, g->width, g->height};
+            std::free(g);
+            return found;
+        }
+        return std::nullopt;
+    }
+
     // The editor at content scale 2: 1600 x 1200 pixels, 800 x 600 in the core's units. Null when
     // the view or its scale interface is missing or attaching fails.
     Vst3::IPlugView* AttachAtScale2(std::uint32_t parent, Vst3::IPlugViewContentScaleSupport*& scale)

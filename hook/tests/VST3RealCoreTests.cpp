@@ -831,6 +831,84 @@ TEST_F(VST3RealCoreValueTreeToolAt192DpiThreaded, TheToolIsDrawnAtTwiceThePixels
     view->release();
 }
 
+// Two instances' editors at the content scales their hosts name, 2 and 1, on a desktop at 1.
+class VST3RealCoreEditorsAtTwoScalesThreaded : public VST3RealCoreValueTreeToolThreaded {
+protected:
+    static void SetUpTestSuite() { server = new X11Test::XvfbServer(96, "2400x1600x24"); }
+
+    // The tool tip of the header's capture button (at 580, 19 of an editor at the screen's
+    // `x`, `scale` pixels a unit): its size once shown, then the pointer is taken away and the
+    // tip is gone.
+    std::optional<std::pair<int, int>> CaptureButtonTip(int x, int scale)
+    {
+        EXPECT_FALSE(Shown("ToolTip HostWindow").has_value()) << "a tip shows before the pointer rests";
+        const std::string at = std::to_string(x + 580 * scale) + " " + std::to_string(19 * scale);
+        if (Xdotool("mousemove " + at) != 0)
+            return std::nullopt;
+        std::optional<std::array<int, 4>> tip;
+        const bool shown = RunUntil([&] { return (tip = Shown("ToolTip HostWindow")).has_value(); });
+        EXPECT_TRUE(shown) << "no tool tip at " << at << ": " << Screenshot("two-scales-no-tip.png", 2400, 1600);
+        EXPECT_EQ(Xdotool("mousemove 2000 1400"), 0);
+        EXPECT_TRUE(RunUntil([&] { return !Shown("ToolTip HostWindow").has_value(); })) << "the tip stays";
+        if (!shown)
+            return std::nullopt;
+        return std::make_pair((*tip)[2], (*tip)[3]);
+    }
+};
+
+// The tool tips and the tool of the editor at 2 are twice the pixels also after the other
+// instance's editor opened at 1, whose tips are at 1: each editor's windows keep its scale,
+// whichever editor opened last.
+TEST_F(VST3RealCoreEditorsAtTwoScalesThreaded, EachEditorsTipsAndToolsKeepItsScaleWhicheverOpenedLast)
+{
+    if (Xdotool("version") != 0)
+        GTEST_SKIP() << "xdotool is not available; the pointer does not rest on a button";
+    const std::uint32_t parent = MakeParent(0, 0, 1600, 1200);
+    Vst3::IPlugViewContentScaleSupport* scale = nullptr;
+    Vst3::IPlugView* view = AttachAtScale2(parent, scale);
+    ASSERT_NE(view, nullptr);
+    const std::uint32_t editor = Children(parent)[0];
+    ASSERT_TRUE(RunUntil([&] { return Size(editor) == std::make_pair(1600, 1200); }));
+    const std::optional<std::pair<int, int>> alone = CaptureButtonTip(0, 2);
+    ASSERT_TRUE(alone.has_value());
+
+    Vst3TestHost::Instance second;
+    ASSERT_TRUE(m_host->Create(second));
+    Vst3::IPlugView* other = second.controller->createView("editor");
+    ASSERT_NE(other, nullptr);
+    other->setFrame(frame);
+    void* obj = nullptr;
+    ASSERT_EQ(other->queryInterface(Vst3::IPlugViewContentScaleSupport::iid.data(), &obj), Vst3::kResultOk);
+    auto* otherScale = static_cast<Vst3::IPlugViewContentScaleSupport*>(obj);
+    EXPECT_EQ(otherScale->setContentScaleFactor(1.0f), Vst3::kResultOk);
+    Vst3::ViewRect small{0, 0, 800, 600};
+    ASSERT_EQ(other->onSize(&small), Vst3::kResultOk);
+    const std::uint32_t right = MakeParent(1600, 0, 800, 600);
+    ASSERT_EQ(other->attached(AsParent(right), "X11EmbedWindowID"), Vst3::kResultOk);
+    const std::uint32_t otherEditor = Children(right)[0];
+    ASSERT_TRUE(RunUntil([&] { return Size(otherEditor) == std::make_pair(800, 600); }));
+
+    EXPECT_EQ(CaptureButtonTip(0, 2), alone) << "the tip of the editor at 2, after the other opened";
+    const std::optional<std::pair<int, int>> ofOther = CaptureButtonTip(1600, 1);
+    ASSERT_TRUE(ofOther.has_value());
+    // The same text at half the pixels, give or take the rounding of its measure.
+    EXPECT_NEAR(ofOther->first * 2, alone->first, 8) << "the tip of the editor at 1";
+    EXPECT_NEAR(ofOther->second * 2, alone->second, 4) << "the tip of the editor at 1";
+
+    const std::uint32_t tool = OpenTool(parent, 600, 1000);
+    ASSERT_NE(tool, 0u);
+    EXPECT_EQ(Size(tool), std::make_pair(600, 1000)) << Screenshot("two-scales-tool.png", 2400, 1600);
+    EXPECT_EQ(Size(otherEditor), std::make_pair(800, 600));
+
+    ASSERT_EQ(other->removed(), Vst3::kResultOk);
+    otherScale->release();
+    other->release();
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    scale->release();
+    view->release();
+    Vst3TestHost::Destroy(second);
+}
+
 // At twice the pixels: a desktop at scale 2 (Xft.dpi 192; the screen's size says 96) and a host
 // at content scale 2.
 class VST3RealCoreEditorAtScale2Threaded : public VST3RealCoreEditorGrip {
@@ -969,30 +1047,7 @@ TEST_F(VST3RealCoreEditorAt192DpiOn96DpiMonitorThreaded, ADroppedListOpensBelowI
     // editor, 174 x 28 units.
     ASSERT_EQ(Xdotool("mousemove 990 88 click 1"), 0);
     ASSERT_TRUE(RunUntil([&] { return Size(editor) == std::make_pair(2040, 1200); }));
-    const auto list = [&]() -> std::optional<std::array<int, 4>> {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(peer)).data;
-        for (const std::uint32_t window : Children(screen->root)) {
-            xcb_get_property_reply_t* name = xcb_get_property_reply(
-                peer, xcb_get_property(peer, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 64), nullptr);
-            const std::string title = name ? std::string(static_cast<const char*>(xcb_get_property_value(name)),
-                                                         static_cast<std::size_t>(xcb_get_property_value_length(name)))
-                                           : std::string();
-            std::free(name);
-            xcb_get_window_attributes_reply_t* a =
-                xcb_get_window_attributes_reply(peer, xcb_get_window_attributes(peer, window), nullptr);
-            const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-            std::free(a);
-            if (!viewable || title != "Target Filter Button Popup")
-                continue;
-            xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(peer, xcb_get_geometry(peer, window), nullptr);
-            std::optional<std::array<int, 4>> found;
-            if (g)
-                found = std::array<int, 4>{g->x, g->y, g->width, g->height};
-            std::free(g);
-            return found;
-        }
-        return std::nullopt;
-    };
+    const auto list = [&] { return Shown("Target Filter Button Popup"); };
     ASSERT_EQ(Xdotool("mousemove 350 188 click 1"), 0);
     std::optional<std::array<int, 4>> shown;
     ASSERT_TRUE(RunUntil([&] { return (shown = list()).has_value(); })) << Screenshot("dropped-list.png", 2400, 1600);
@@ -1012,33 +1067,6 @@ TEST_F(VST3RealCoreEditorAt192DpiOn96DpiMonitorThreaded, ADroppedListOpensBelowI
 // that drops from one of its boxes opens right below the box.
 class VST3RealCoreOptionsDialogOverTheEditor : public VST3RealCoreEditorGrip {
 protected:
-    // A viewable top-level window whose title ends in `suffix`: its position and size.
-    std::optional<std::array<int, 4>> Shown(const std::string& suffix)
-    {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(peer)).data;
-        for (const std::uint32_t window : Children(screen->root)) {
-            xcb_get_property_reply_t* name = xcb_get_property_reply(
-                peer, xcb_get_property(peer, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 64), nullptr);
-            const std::string title = name ? std::string(static_cast<const char*>(xcb_get_property_value(name)),
-                                                         static_cast<std::size_t>(xcb_get_property_value_length(name)))
-                                           : std::string();
-            std::free(name);
-            xcb_get_window_attributes_reply_t* a =
-                xcb_get_window_attributes_reply(peer, xcb_get_window_attributes(peer, window), nullptr);
-            const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-            std::free(a);
-            if (!viewable || !title.ends_with(suffix))
-                continue;
-            xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(peer, xcb_get_geometry(peer, window), nullptr);
-            std::optional<std::array<int, 4>> found;
-            if (g)
-                found = std::array<int, 4>{g->x, g->y, g->width, g->height};
-            std::free(g);
-            return found;
-        }
-        return std::nullopt;
-    }
-
     // The editor of 800 x 600 units at `scale` pixels a unit, in a host's window at (x, y) on a
     // screen of `screenWidth` x `screenHeight`.
     void ExpectTheDialogOverTheEditor(int scale, int x, int y, int screenWidth, int screenHeight)
@@ -2032,24 +2060,7 @@ TEST_F(VST3RealCoreHeaderThreaded, TraysAndOptionsOpenAndCloseAsTheUserClicks)
     EXPECT_TRUE(RunUntil([&] { return Pixels(parent, 800, 600) == closed; }))
         << Screenshot("trays-closed-again.png", 1200, 900);
 
-    const auto optionsShown = [&] {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(peer)).data;
-        for (const std::uint32_t window : Children(screen->root)) {
-            xcb_get_property_reply_t* name = xcb_get_property_reply(
-                peer, xcb_get_property(peer, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 64), nullptr);
-            const std::string title = name ? std::string(static_cast<const char*>(xcb_get_property_value(name)),
-                                                         static_cast<std::size_t>(xcb_get_property_value_length(name)))
-                                           : std::string();
-            std::free(name);
-            xcb_get_window_attributes_reply_t* attributes =
-                xcb_get_window_attributes_reply(peer, xcb_get_window_attributes(peer, window), nullptr);
-            const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-            std::free(attributes);
-            if (title == "Options" && viewable)
-                return true;
-        }
-        return false;
-    };
+    const auto optionsShown = [&] { return Shown("Options").has_value(); };
     ASSERT_FALSE(optionsShown());
     ASSERT_TRUE(Click(kOptionsX, kHeaderY));
     EXPECT_TRUE(RunUntil(optionsShown)) << Screenshot("options-shown.png", 1200, 900);

@@ -1115,8 +1115,11 @@ private:
 
 // Windows draw at the scale the desktop names (Xft.dpi, 96 for 1, to the nearest quarter step),
 // whatever size the screen or its monitors claim, and at 1 without it: a top-level window on
-// either monitor, a window inside another program's window, and a window that either owns, each
-// made and moved about. The DPI read without a kept connection is the same.
+// either monitor, a window inside another program's window, and a window that either owns or that
+// program's window owns, each made and moved about. The DPI read without a kept connection is the
+// same. The windows of a canvas that keeps a scale of its own (an editor at its host's) draw at
+// that one, also when made after another canvas took another scale, as does what is placed over
+// the other program's window that holds one of them.
 TEST(X11DesktopScaleThreaded, EveryWindowDrawsAtTheDesktopsScaleWhateverTheMonitorsSay)
 {
     const struct Case {
@@ -1126,6 +1129,8 @@ TEST(X11DesktopScaleThreaded, EveryWindowDrawsAtTheDesktopsScaleWhateverTheMonit
         bool randr;
         bool monitorsOf96And192; // two monitors whose sizes say 96 and 192 DPI
         float scale;
+        int canvasDpi = 0; // the DPI the windows' canvas keeps; 0: none
+        int otherCanvasDpi = 0; // that of another canvas with a window made before them; 0: none
     } cases[] = {
         {"Xft.dpi 96, RandR saying 96", "96", 96, true, false, 1.0f},
         {"Xft.dpi 144, RandR saying 96", "144", 96, true, false, 1.5f},
@@ -1135,9 +1140,14 @@ TEST(X11DesktopScaleThreaded, EveryWindowDrawsAtTheDesktopsScaleWhateverTheMonit
         {"no Xft.dpi on a screen whose size says 192, without RandR", nullptr, 192, false, false, 1.0f},
         {"Xft.dpi 96 on a screen whose size says 192, without RandR", "96", 192, false, false, 1.0f},
         {"Xft.dpi 130, the nearest quarter step", "130", 96, true, false, 1.25f},
+        {"Xft.dpi 110, the nearest quarter step above it", "110", 96, true, false, 1.25f},
+        {"Xft.dpi 140, the nearest quarter step above it", "140", 96, true, false, 1.5f},
         {"Xft.dpi 72, below scale 1", "72", 96, true, false, 1.0f},
         {"Xft.dpi 1000, above scale 4", "1000", 96, true, false, 4.0f},
         {"Xft.dpi that is no number", "large", 192, false, false, 1.0f},
+        {"a canvas at 2 after another took 1", "96", 96, true, false, 2.0f, 192, 96},
+        {"a canvas at 1 after another took 2, on a desktop at 1.5", "144", 96, true, false, 1.0f, 96, 192},
+        {"a canvas of the desktop's scale after another took 2", "96", 96, true, false, 1.0f, 0, 192},
     };
     for (const Case& c : cases) {
         X11Test::XvfbServer server(c.screenDpi, "800x600x24", c.randr);
@@ -1162,9 +1172,11 @@ TEST(X11DesktopScaleThreaded, EveryWindowDrawsAtTheDesktopsScaleWhateverTheMonit
                 dpis.push_back(m.dpi);
             ASSERT_EQ(dpis, (std::vector<int>{96, 192})) << c.name;
         }
-        EXPECT_EQ(PlatformSupportFactoryX11::GetDesktopDpiOf(server.Display().c_str()),
-                  static_cast<int>(c.scale * 96))
-            << c.name;
+        if (!c.canvasDpi) {
+            EXPECT_EQ(PlatformSupportFactoryX11::GetDesktopDpiOf(server.Display().c_str()),
+                      static_cast<int>(c.scale * 96))
+                << c.name;
+        }
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(peer)).data;
         const std::uint32_t parent = xcb_generate_id(peer);
         xcb_create_window(peer, XCB_COPY_FROM_PARENT, parent, screen->root, 0, 0, 500, 500, 0,
@@ -1173,17 +1185,27 @@ TEST(X11DesktopScaleThreaded, EveryWindowDrawsAtTheDesktopsScaleWhateverTheMonit
         std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr));
 
         UI::Canvas canvas;
+        UI::Canvas other;
+        if (c.canvasDpi)
+            PlatformSupportFactoryX11::SetDrawingDpi(canvas, c.canvasDpi);
         std::vector<std::unique_ptr<HostWindowX11>> hosts;
-        const auto make = [&](HostWindowX11* owner, std::uint32_t in, int x, int y) {
-            auto made = platform->CreateHostWindow(&canvas, String("Scaled"), new UI::Frame(&canvas), nullptr);
+        const auto makeOf = [&](UI::Canvas& of, UI::Native::NativeWindow owner, std::uint32_t in, int x, int y) {
+            auto made = platform->CreateHostWindow(&of, String("Scaled"), new UI::Frame(&of), nullptr);
             hosts.emplace_back(static_cast<HostWindowX11*>(made.release()));
             HostWindowStyle tool;
             tool.toolWindow = true;
-            hosts.back()->Create(owner ? owner->GetHandle() : nullptr,
-                                 reinterpret_cast<UI::Native::NativeWindow>(static_cast<std::uintptr_t>(in)),
-                                 String("Scaled"), {x, x + 99, y, y + 79}, true, tool, false);
+            hosts.back()->Create(owner, UI::Native::ToNative(in), String("Scaled"), {x, x + 99, y, y + 79}, true,
+                                 tool, false);
             return hosts.back().get();
         };
+        const auto make = [&](HostWindowX11* owner, std::uint32_t in, int x, int y) {
+            return makeOf(canvas, owner ? owner->GetHandle() : nullptr, in, x, y);
+        };
+        HostWindowX11* ofOther = nullptr;
+        if (c.otherCanvasDpi) {
+            PlatformSupportFactoryX11::SetDrawingDpi(other, c.otherCanvasDpi);
+            ofOther = makeOf(other, nullptr, 0, 300, 300);
+        }
         const auto pixels = [&](HostWindowX11* host) {
             xcb_get_geometry_reply_t* g =
                 xcb_get_geometry_reply(peer, xcb_get_geometry(peer, host->GetWindowId()), nullptr);
@@ -1197,6 +1219,7 @@ TEST(X11DesktopScaleThreaded, EveryWindowDrawsAtTheDesktopsScaleWhateverTheMonit
         HostWindowX11* embedded = make(nullptr, parent, 0, 0);
         HostWindowX11* ofEmbedded = make(embedded, 0, 20, 20);
         HostWindowX11* ofRight = make(right, 0, 20, 30);
+        HostWindowX11* ofParent = makeOf(canvas, UI::Native::ToNative(parent), 0, 40, 40);
         const std::pair<int, int> expected{static_cast<int>(std::lround(100 * c.scale)),
                                            static_cast<int>(std::lround(80 * c.scale))};
         const struct {
@@ -1206,12 +1229,21 @@ TEST(X11DesktopScaleThreaded, EveryWindowDrawsAtTheDesktopsScaleWhateverTheMonit
                        {"on the right", right},
                        {"inside another program's window", embedded},
                        {"owned by that one", ofEmbedded},
-                       {"owned by the one on the right", ofRight}};
+                       {"owned by the one on the right", ofRight},
+                       {"owned by the other program's window", ofParent}};
         for (const auto& w : windows) {
             ASSERT_TRUE(w.host->GetHandle()) << c.name << ", " << w.name;
             EXPECT_EQ(UI::Native::GetWindowScaleFactor(w.host->GetHandle()), c.scale) << c.name << ", " << w.name;
             EXPECT_EQ(w.host->GetScaleFactor(), c.scale > 1.0f ? 2.0f : 1.0f) << c.name << ", " << w.name;
             EXPECT_EQ(pixels(w.host), expected) << c.name << ", " << w.name;
+        }
+        EXPECT_EQ(UI::Native::GetWindowScaleFactor(UI::Native::ToNative(parent)), c.scale)
+            << c.name << ", the other program's window";
+        if (ofOther) {
+            const float scale = static_cast<float>(c.otherCanvasDpi) / 96.0f;
+            EXPECT_EQ(UI::Native::GetWindowScaleFactor(ofOther->GetHandle()), scale) << c.name << ", the other's";
+            EXPECT_EQ(pixels(ofOther), std::make_pair(static_cast<int>(100 * scale), static_cast<int>(80 * scale)))
+                << c.name << ", the other's";
         }
         // Moved across to the other monitor, as a user would, a window keeps its scale.
         const std::uint32_t to[] = {520, 300};
