@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -345,8 +346,9 @@ Glass::Button& RowButton(const Glass::View& row)
 }
 
 // A new list keeps the row of every entry whose identifier and shown definition are unchanged and
-// makes one only for the others (an empty row left out by an earlier list may serve); the filled
-// rows it no longer needs go, and the empty ones with the panel.
+// makes one only for the others (an empty row left out by an earlier list may serve), also among
+// entries of one name; the filled rows it no longer needs go, the empty ones kept are never more
+// than the longest list had, and all go with the panel.
 TEST(TargetListBuilder, ARowIsMadeAgainOnlyWhereItsEntryChanged)
 {
     std::map<std::string, std::string> tips;
@@ -372,6 +374,15 @@ TEST(TargetListBuilder, ARowIsMadeAgainOnlyWhereItsEntryChanged)
     const std::vector<Box> reversed(halved.rbegin(), halved.rend());
     std::vector<Box> joined = reversed;
     joined.push_back(Custom("Mix"));
+    // Targets of one name: their rows differ in what selecting them selects.
+    const auto mix = [](const std::string& path) { return Box(TargetMetadata(ReferenceTargetMetadata{path, "Mix"})); };
+    std::vector<Box> fresh;
+    std::vector<std::string> freshNames;
+    for (int i = 0; i < 20; ++i) {
+        fresh.push_back(Custom("Stem " + std::to_string(i)));
+        freshNames.push_back("Stem " + std::to_string(i));
+    }
+    const std::vector<Box> three(fresh.begin(), fresh.begin() + 3);
 
     const struct {
         std::vector<Box> list;
@@ -386,16 +397,22 @@ TEST(TargetListBuilder, ARowIsMadeAgainOnlyWhereItsEntryChanged)
         {reversed, [] {}, {}, "reversed"},
         {joined, [&tips] { tips["Genre 8"] = "Another tip"; }, {"Genre 8", "Mix"}, "a tool tip changed, one added"},
         {{Custom("A"), Custom("B"), Custom("C")}, [] {}, {"A", "B", "C"}, "all new"},
+        {{mix("a"), mix("b")}, [&m, &mix] { m.selection->SetValue(mix("b")); }, {"Mix", "Mix"}, "two of one name"},
+        {{mix("b"), mix("a")}, [] {}, {}, "those two swapped"},
+        {{mix("b"), mix("c")}, [] {}, {"Mix"}, "one of them another of that name"},
+        {fresh, [] {}, freshNames, "as many as the longest, all new"},
+        {three, [] {}, {}, "shrunk to three of them"},
         {{}, [] {}, {}, "emptied"},
     };
     std::vector<Box> shown = genres;
     std::vector<std::weak_ptr<Glass::View>> everRow;
+    std::size_t longest = genres.size();
     for (const auto& step : steps) {
         std::vector<std::shared_ptr<Glass::View>> before = Rows(*s);
-        std::map<const Glass::View*, std::string> showed;
+        std::map<const Glass::View*, Box> showed;
         std::vector<std::weak_ptr<Glass::View>> filledBefore;
         for (std::size_t i = 0; i < before.size(); ++i) {
-            showed[before[i].get()] = NameOf(shown[i]);
+            showed.emplace(before[i].get(), shown[i]);
             everRow.push_back(before[i]);
             if (!before[i]->GetChildren().empty())
                 filledBefore.push_back(before[i]);
@@ -409,12 +426,17 @@ TEST(TargetListBuilder, ARowIsMadeAgainOnlyWhereItsEntryChanged)
         std::vector<std::string> made;
         for (std::size_t i = 0; i < after.size(); ++i) {
             const auto was = showed.find(after[i].get());
-            if (was == showed.end() || was->second != NameOf(step.list[i]))
+            if (was == showed.end() || !(was->second == step.list[i]))
                 made.push_back(NameOf(step.list[i]));
             if (!after[i]->GetChildren().empty()) {
-                EXPECT_EQ(RowButton(*after[i]).GetPropertyValue<Glass::ButtonProperties::Text>(),
-                          std::optional<std::string>(NameOf(step.list[i])))
-                    << step.what << ", row " << i;
+                // A selected custom target shows its name in the editable label instead.
+                const bool selected = m.selection->GetValue() == step.list[i];
+                EXPECT_EQ(RowButton(*after[i]).GetPrimitive()->IsActive(), selected) << step.what << ", row " << i;
+                if (!selected) {
+                    EXPECT_EQ(RowButton(*after[i]).GetPropertyValue<Glass::ButtonProperties::Text>(),
+                              std::optional<std::string>(NameOf(step.list[i])))
+                        << step.what << ", row " << i;
+                }
             }
         }
         EXPECT_EQ(made, step.made) << step.what;
@@ -424,6 +446,15 @@ TEST(TargetListBuilder, ARowIsMadeAgainOnlyWhereItsEntryChanged)
             EXPECT_TRUE(!alive || std::find(after.begin(), after.end(), alive) != after.end())
                 << step.what << ": a filled row left out is released";
         }
+        // The rows shown and the spares kept for a later list.
+        longest = std::max(longest, step.list.size());
+        std::set<const Glass::View*> kept;
+        for (const auto& row : after)
+            kept.insert(row.get());
+        for (const auto& row : everRow)
+            if (const auto alive = row.lock())
+                kept.insert(alive.get());
+        EXPECT_LE(kept.size(), longest) << step.what << ": more rows kept than the longest list had";
     }
     s.reset();
     for (const auto& row : everRow)
