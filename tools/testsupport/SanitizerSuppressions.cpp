@@ -1,7 +1,7 @@
 #include <dlfcn.h>
 
-// Leaks the leak checker is told to ignore in every test program: each is a library's own
-// one-time allocation that it never frees and that our code cannot reach.
+// Leaks the leak checker is told to ignore in every test program: each is a library's own block
+// that it never frees, or its own work that it drops unrun, and that our code cannot reach.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
 {
     // fontconfig 2.14 loses a character set while it parses its configuration files (once per
@@ -10,7 +10,18 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
     // (an OpenGL test in about one run in eight, with and without our renderer's own connection);
     // the driver has no frame pointers, so the stack stops in the X connection library.
     return "leak:libfontconfig.so\n"
-           "leak:libxcb.so\n";
+           "leak:libxcb.so\n"
+           // The HTTP client library's last steps of a request run on its own thread pool after it
+           // has handed over the answer or the failure, and nothing tells when they have run: it
+           // closes the response body it made, then marks the body complete. A process that ends
+           // (under load) before the pool ran them has the pool drop them unrun, with the body,
+           // the response and their tasks. Each line names the function that makes one step as the
+           // library's symbol table spells it, the only frame of the library's that the report
+           // shows (it keeps no frame pointers); our own frames are named from their debug lines,
+           // without the class, so a step of ours lost that way is still reported
+           // (analytics/tests/HttpClientLeakCheckTests.cpp).
+           "leak:Concurrency::streams::details::streambuf_state_manager<unsigned char>::close\n"
+           "leak:pplx::task<unsigned char>::_ThenImpl<void, std::function<void (pplx::task<void>)>&>\n";
 }
 
 // What the thread checker is told to ignore in every test program: the software GL driver, its
