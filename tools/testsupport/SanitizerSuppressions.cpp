@@ -69,8 +69,10 @@ extern "C" __attribute__((visibility("default"), used)) const char* __tsan_defau
            "race:pplx::details::_Task_impl_base::_AsyncInit<web::http::http_response, web::http::http_response>(*>::~_ContinuationTaskHandle\n"
            "race:web::http::details::http_msg_base::_complete\n"
            "race:web::http::inline_continuation::~inline_continuation\n"
-           // A response body's buffer, freed when the library closes it.
+           // A response body's buffer, freed when the library closes it, and the step that joins
+           // the close of its two ends, freed by whichever of the library's threads ends it.
            "race:Concurrency::streams::details::streambuf_state_manager<unsigned char>::close\n"
+           "race:pplx::details::_WhenAllImpl<void, pplx::task<void>*>::_Perform\n"
            // A task's own lock and condition variable, destroyed with the task after another
            // thread finished it.
            "race:pplx::details::_Task_impl_base::~_Task_impl_base\n"
