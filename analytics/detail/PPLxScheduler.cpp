@@ -10,17 +10,25 @@ PPLxScheduler::PPLxScheduler(std::weak_ptr<WorkThread> thread) : m_thread(std::m
 
 void PPLxScheduler::schedule(pplx::TaskProc_t proc, void* param)
 {
-    const std::lock_guard lock(m_mutex);
-    if (!m_closed) {
-        // Close waits for this lock, so the work thread is still running or has this job queued
-        // before its owner stops it, which runs what is queued.
-        if (auto thread = m_thread.lock()) {
-            thread->Execute([proc, param] { proc(param); });
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_closed) {
+            // Close waits for this lock, so the work thread is still running or has this job
+            // queued before its owner stops it, which runs what is queued.
+            if (auto thread = m_thread.lock()) {
+                thread->Execute([proc, param] { proc(param); });
+                return;
+            }
+        }
+        if (!m_drained) {
+            m_pending.emplace_back(proc, param);
+            m_kept.notify_all();
             return;
         }
     }
-    m_pending.emplace_back(proc, param);
-    m_kept.notify_all();
+    // Nobody runs the list any more: kept, the continuation would never run, and its task, which
+    // holds this scheduler, would never be freed.
+    proc(param);
 }
 
 void PPLxScheduler::Close()
@@ -44,6 +52,16 @@ void PPLxScheduler::RunUntil(const std::function<bool()>& done)
         lock.unlock();
         proc(param);
     }
+    // What the library handed over meanwhile runs too, and whatever comes later runs where it is
+    // handed over.
+    std::deque<std::pair<pplx::TaskProc_t, void*>> rest;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_drained = true;
+        rest.swap(m_pending);
+    }
+    for (const auto& [proc, param] : rest)
+        proc(param);
 }
 
 } // namespace Analytics

@@ -67,30 +67,47 @@ TEST(PPLxSchedulerThreaded, ARequestsContinuationsRunOnTheWorkThread)
 
 // Once closed, a continuation that the library hands over is kept for the closing thread, even
 // while the stopped work thread still exists: a job posted to it would never run, and the request
-// would never end.
-TEST(PPLxSchedulerThreaded, AfterCloseAContinuationRunsOnTheClosingThread)
+// would never end. One handed over after the closing thread has stopped running them runs where it
+// is handed over: kept, it would never run, and its task would never be freed.
+TEST(PPLxSchedulerThreaded, AfterCloseEveryContinuationRuns)
 {
-    auto thread = std::make_shared<WorkThread>();
-    auto scheduler = std::make_shared<PPLxScheduler>(thread);
-    thread->Stop();
-    scheduler->Close();
+    enum class HandedOver { BeforeTheClosingThreadRuns, AfterItRan };
+    for (const HandedOver when : {HandedOver::BeforeTheClosingThreadRuns, HandedOver::AfterItRan}) {
+        const bool late = when == HandedOver::AfterItRan;
+        SCOPED_TRACE(late ? "handed over after the closing thread ran the kept ones"
+                          : "handed over before the closing thread runs");
+        auto thread = std::make_shared<WorkThread>();
+        auto scheduler = std::make_shared<PPLxScheduler>(thread);
+        thread->Stop();
+        scheduler->Close();
 
-    struct Continuation {
-        std::atomic<bool> ran{false};
-        std::thread::id ranOn;
-    } continuation;
-    std::thread library([&] {
-        scheduler->schedule(
-            [](void* param) {
-                auto* self = static_cast<Continuation*>(param);
-                self->ranOn = std::this_thread::get_id();
-                self->ran.store(true);
-            },
-            &continuation);
-    });
-    library.join();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    scheduler->RunUntil([&] { return continuation.ran.load() || std::chrono::steady_clock::now() > deadline; });
-    ASSERT_TRUE(continuation.ran.load()) << "the continuation was lost";
-    EXPECT_EQ(continuation.ranOn, std::this_thread::get_id());
+        struct Continuation {
+            std::atomic<bool> ran{false};
+            std::thread::id ranOn;
+        } continuation;
+        const auto handOver = [&] {
+            scheduler->schedule(
+                [](void* param) {
+                    auto* self = static_cast<Continuation*>(param);
+                    self->ranOn = std::this_thread::get_id();
+                    self->ran.store(true);
+                },
+                &continuation);
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto ranOrLate = [&] { return continuation.ran.load() || std::chrono::steady_clock::now() > deadline; };
+        std::thread::id libraryThread;
+        if (late) {
+            scheduler->RunUntil([] { return true; });
+            std::thread library(handOver);
+            libraryThread = library.get_id();
+            library.join();
+        } else {
+            std::thread library(handOver);
+            library.join();
+            scheduler->RunUntil(ranOrLate);
+        }
+        ASSERT_TRUE(continuation.ran.load()) << "the continuation was lost";
+        EXPECT_EQ(continuation.ranOn, late ? libraryThread : std::this_thread::get_id());
+    }
 }
