@@ -3,7 +3,8 @@
 // of the platform's decoders), XQ_FUZZ_WMA, or the WAV decoder without any; XQ_FUZZ_FACTORY hands
 // the file to the factory as a user's file reaches it, under the name that the input's first line
 // gives. Whatever opens must report a sane format; no read may deliver more frames than asked or
-// write past the layout it fills (every buffer is sized exactly, so the sanitizer sees an overrun);
+// write past the layout it fills (every buffer is sized exactly, so the sanitizer sees an overrun,
+// and a fill between the channels that share one buffer shows an overrun of all but the last);
 // the position never passes the length; reads at the end deliver nothing, and reads after closing
 // fail and leave their buffers alone.
 #include "audio/decode/AIFFDecoder.h"
@@ -17,6 +18,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -38,58 +40,124 @@ void Require(bool holds, const char* what)
     std::abort();
 }
 
+// The harness's own loops over its buffers stay out of the coverage the fuzzer steers by: they
+// tell it nothing of the decoder, and with many channels they would cost more than the reads.
+#define XQ_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+
+// An array of exactly `size` elements, left uninitialised (each use fills it).
+template <class T> class Exact {
+public:
+    explicit Exact(std::size_t size) : m_data(new T[size]), m_size(size) {}
+    T* data() const { return m_data.get(); }
+    std::size_t size() const { return m_size; }
+
+private:
+    std::unique_ptr<T[]> m_data;
+    std::size_t m_size;
+};
+
 // The buffers of every read form for `block` frames of the format, each exactly as large as that
-// layout: interleaved floats, doubles and 16-bit samples, one float and one 16-bit buffer per
-// channel, and raw frames of channels x bytesPerSample bytes.
+// layout: interleaved floats, doubles and 16-bit samples, raw frames of channels x bytesPerSample
+// bytes, and the per-channel forms, whose channels lie in one buffer each (one allocation, however
+// many channels), `block` samples apart with one guard sample between two channels. The sanitizer
+// sees an overrun of the last channel; a guard or a frame past those delivered that no longer holds
+// the fill shows an overrun of any other.
 struct Buffers {
-    Buffers(std::uint32_t block, const Audio::WaveFormat& format)
-        : samples(static_cast<std::size_t>(block) * format.channels), f(samples), d(samples), s(samples),
-          raw(samples * format.bytesPerSample), floatChannels(format.channels, std::vector<float>(block)),
-          shortChannels(format.channels, std::vector<std::int16_t>(block))
+    static constexpr std::uint8_t kFill = 0xA5;
+
+    XQ_NO_COVERAGE Buffers(std::uint32_t block, const Audio::WaveFormat& format)
+        : block(block), channels(format.channels), samples(static_cast<std::size_t>(block) * channels),
+          f(samples), d(samples), s(samples), raw(samples * format.bytesPerSample),
+          floatChannels(samples + channels - 1), shortChannels(samples + channels - 1),
+          floatPointers(channels), shortPointers(channels)
     {
-        for (auto& channel : floatChannels)
-            floatPointers.push_back(channel.data());
-        for (auto& channel : shortChannels)
-            shortPointers.push_back(channel.data());
+        float** floats = floatPointers.data();
+        std::int16_t** shorts = shortPointers.data();
+        float* floatData = floatChannels.data();
+        std::int16_t* shortData = shortChannels.data();
+        for (std::size_t c = 0; c < channels; ++c) {
+            floats[c] = floatData + c * (block + 1);
+            shorts[c] = shortData + c * (block + 1);
+        }
+        Fill();
     }
-    void Fill(std::uint8_t byte)
+    void Fill()
     {
-        std::memset(f.data(), byte, f.size() * sizeof(float));
-        std::memset(d.data(), byte, d.size() * sizeof(double));
-        std::memset(s.data(), byte, s.size() * sizeof(std::int16_t));
-        std::memset(raw.data(), byte, raw.size());
-        for (auto& channel : floatChannels)
-            std::memset(channel.data(), byte, channel.size() * sizeof(float));
-        for (auto& channel : shortChannels)
-            std::memset(channel.data(), byte, channel.size() * sizeof(std::int16_t));
+        FillAll(f);
+        FillAll(d);
+        FillAll(s);
+        FillAll(raw);
+        FillAll(floatChannels);
+        FillAll(shortChannels);
     }
-    bool AllAre(std::uint8_t byte) const
+    template <class T> static void FillAll(const Exact<T>& buffer)
     {
-        auto all = [byte](const void* data, std::size_t bytes) {
-            const auto* p = static_cast<const std::uint8_t*>(data);
-            return std::all_of(p, p + bytes, [byte](std::uint8_t b) { return b == byte; });
-        };
-        bool same = all(f.data(), f.size() * sizeof(float)) && all(d.data(), d.size() * sizeof(double)) &&
-                    all(s.data(), s.size() * sizeof(std::int16_t)) && all(raw.data(), raw.size());
-        for (const auto& channel : floatChannels)
-            same = same && all(channel.data(), channel.size() * sizeof(float));
-        for (const auto& channel : shortChannels)
-            same = same && all(channel.data(), channel.size() * sizeof(std::int16_t));
-        return same;
+        std::memset(buffer.data(), kFill, buffer.size() * sizeof(T));
+    }
+    XQ_NO_COVERAGE static bool Untouched(const void* data, std::size_t bytes)
+    {
+        static const auto filled = [] {
+            std::array<std::uint8_t, 4096> a;
+            a.fill(kFill);
+            return a;
+        }();
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        for (std::size_t done = 0; done < bytes; done += filled.size())
+            if (std::memcmp(p + done, filled.data(), std::min(filled.size(), bytes - done)) != 0)
+                return false;
+        return true;
+    }
+    template <class T> static bool Untouched(const Exact<T>& buffer)
+    {
+        return Untouched(buffer.data(), buffer.size() * sizeof(T));
+    }
+    // Past the first `frames` of each channel, up to the next channel's start, the fill is whole.
+    template <class T> XQ_NO_COVERAGE bool TailsUntouched(const Exact<T>& planar, std::uint32_t frames) const
+    {
+        if (frames == 0)
+            return Untouched(planar);
+        const T* data = planar.data();
+        const std::size_t size = planar.size();
+        for (std::size_t c = 0; c < channels; ++c) {
+            const std::size_t first = c * (block + 1) + frames;
+            const std::size_t end = std::min(size, (c + 1) * (block + 1));
+            if (!Untouched(data + first, (end - first) * sizeof(T)))
+                return false;
+        }
+        return true;
+    }
+    bool AllUntouched() const
+    {
+        return Untouched(f) && Untouched(d) && Untouched(s) && Untouched(raw) && Untouched(floatChannels) &&
+               Untouched(shortChannels);
     }
 
+    std::uint32_t block;
+    std::size_t channels;
     std::size_t samples;
-    std::vector<float> f;
-    std::vector<double> d;
-    std::vector<std::int16_t> s;
-    std::vector<std::uint8_t> raw;
-    std::vector<std::vector<float>> floatChannels;
-    std::vector<std::vector<std::int16_t>> shortChannels;
-    std::vector<float*> floatPointers;
-    std::vector<std::int16_t*> shortPointers;
+    Exact<float> f;
+    Exact<double> d;
+    Exact<std::int16_t> s;
+    Exact<std::uint8_t> raw;
+    Exact<float> floatChannels;
+    Exact<std::int16_t> shortChannels;
+    Exact<float*> floatPointers;
+    Exact<std::int16_t*> shortPointers;
 };
 
 constexpr int kReadForms = 6;
+
+// A per-channel read into the filled buffer; what a failed read wrote within its channels is no
+// fault, but nothing past them.
+template <class T, class Read>
+bool ReadPlanar(const Buffers& b, const Exact<T>& planar, std::uint32_t& frames, Read read)
+{
+    Buffers::FillAll(planar);
+    const bool done = read();
+    Require(b.TailsUntouched(planar, done ? std::min(frames, b.block) : b.block),
+            "a read wrote past the frames it delivered to a channel");
+    return done;
+}
 
 // One read of the form; `frames` is what the stream says it delivered.
 bool Read(Stream& stream, int form, std::uint32_t block, Buffers& b, std::uint32_t& frames)
@@ -100,9 +168,13 @@ bool Read(Stream& stream, int form, std::uint32_t block, Buffers& b, std::uint32
     case 1:
         return stream.ReadDoubleInterleaved(block, b.d.data(), frames).has_value();
     case 2:
-        return stream.ReadFloatDeinterleaved(block, b.floatPointers.data(), frames).has_value();
+        return ReadPlanar(b, b.floatChannels, frames, [&] {
+            return stream.ReadFloatDeinterleaved(block, b.floatPointers.data(), frames).has_value();
+        });
     case 3:
-        return stream.ReadInt16Deinterleaved(block, b.shortPointers.data(), frames).has_value();
+        return ReadPlanar(b, b.shortChannels, frames, [&] {
+            return stream.ReadInt16Deinterleaved(block, b.shortPointers.data(), frames).has_value();
+        });
     case 4:
         return stream.ReadInt16Interleaved(block, b.s.data(), frames).has_value();
     default:
@@ -135,12 +207,13 @@ void Exercise(Stream& stream, std::uint32_t seed)
     const std::uint32_t block =
         std::clamp<std::uint32_t>((1u << 16) / format.channels, 1, kBlocks[seed % std::size(kBlocks)]);
     Buffers buffers(block, format);
-    // Bounded: a few bytes of a compressed file can stand for millions of frames. A form may
+    // Bounded: a few bytes of a compressed file can stand for millions of frames, and every frame
+    // read is time taken from other inputs; 2^14 frames read each kept file to its end. A form may
     // refuse a conversion; the reading ends once every form in a row has failed.
     std::uint64_t frames = 0;
     int failedInARow = 0;
     bool ended = false;
-    for (int round = 0; round < 256 && frames < (1u << 17) && failedInARow < kReadForms && !ended; ++round) {
+    for (int round = 0; round < 256 && frames < (1u << 14) && failedInARow < kReadForms && !ended; ++round) {
         const int form = static_cast<int>((seed / 8 + round) % kReadForms);
         std::uint32_t n = 0;
         const bool read = Read(stream, form, block, buffers, n);
@@ -169,13 +242,13 @@ void Exercise(Stream& stream, std::uint32_t seed)
         RequireInside(stream);
     }
     (void)stream.Close();
-    buffers.Fill(0xA5);
+    buffers.Fill();
     for (int form = 0; form < kReadForms; ++form) {
         std::uint32_t n = 1;
         Require(!Read(stream, form, block, buffers, n), "a read after closing succeeded");
         Require(n == 0, "a read after closing counted frames");
     }
-    Require(buffers.AllAre(0xA5), "a read after closing wrote into its buffer");
+    Require(buffers.AllUntouched(), "a read after closing wrote into its buffer");
 }
 
 std::uint32_t Hash(const uint8_t* data, size_t size)
