@@ -2,6 +2,7 @@
 
 #include "XqBase/Util/FolderPath.h"
 #include "audio/clip/DecodeToClip.h"
+#include "audio/clip/XqAudioCodec.h"
 #include "audio/decode/DecoderFactory.h"
 #include "dsp/blocks/MultichannelBuffer.h"
 #include "dsp/blocks/RunningExp.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace Referencing {
@@ -51,15 +53,33 @@ String DescribeDecodeFailure(const Audio::Decode::DecodeError& error)
     return text;
 }
 
-// Reads up to `frames` frames at `position`; 0 at the end, on a read failure or a short file.
-std::uint32_t ReadBlock(Neuron::Clip& clip, Neuron::EditList::Reader& reader, std::uint64_t position,
-                        std::uint32_t frames, std::vector<float>& interleaved)
+// One block read: the frames delivered and, when the read failed, its cause as the decoder gave it.
+struct BlockRead {
+    std::uint32_t frames = 0;
+    std::optional<String> failure;
+};
+
+// Reads up to `frames` frames at `position`; none at the end, on a read failure or a short file.
+// The reference clip reads through a codec, whose stream names the cause of a failure.
+BlockRead ReadBlock(Neuron::Clip& clip, Neuron::EditList::Reader& reader, std::uint64_t position,
+                    std::uint32_t frames, std::vector<float>& interleaved)
 {
     reader.Seek(position);
-    std::uint32_t read = 0;
+    BlockRead block;
     int error = 0;
-    clip.ReadInterleaved(reader, frames, interleaved.data(), &read, &error);
-    return std::min(read, frames);
+    if (!clip.ReadInterleaved(reader, frames, interleaved.data(), &block.frames, &error)) {
+        const auto* codec = dynamic_cast<const Neuron::Codec::XqAudioCodecBase*>(clip.GetDecoder(0));
+        if (const auto cause = codec ? codec->GetLastReadError() : std::nullopt) {
+            block.failure = DescribeDecodeFailure(*cause);
+        }
+    }
+    block.frames = std::min(block.frames, frames);
+    return block;
+}
+
+ReferenceError ReadFailure(const String& cause, const String& file)
+{
+    return LoadFailure(fmt::format("The file could not be read ({})", cause.StdString()), file);
 }
 
 // "2 h 05 min", "4 min 09 s".
@@ -138,7 +158,7 @@ std::optional<FrameSelection> SelectLoudestWindow(Neuron::EditList::Reader& read
             return std::nullopt;
         }
         const auto wanted = static_cast<std::uint32_t>(std::min<std::uint64_t>(kBlockFrames, total - start));
-        const std::uint32_t read = ReadBlock(clip, reader, start, wanted, interleaved);
+        const std::uint32_t read = ReadBlock(clip, reader, start, wanted, interleaved).frames;
         if (read == 0) {
             break; // a file shorter than its header says
         }
@@ -254,9 +274,15 @@ LoadReferenceAudio(FilePath path, const LoadReferenceAudioOptions& options,
         }
         if (!loudest || loudest->FrameCount() == 0) {
             // The scan reads as silence what no decoder delivered.
-            std::vector<float> first(static_cast<std::size_t>(channels) * kBlockFrames);
-            if (reader && channels != 0 && ReadBlock(*clip, *reader, 0, kBlockFrames, first) == 0) {
-                return NothingDecodes(file);
+            std::vector<float> interleaved(static_cast<std::size_t>(channels) * kBlockFrames);
+            if (reader && channels != 0) {
+                const BlockRead first = ReadBlock(*clip, *reader, 0, kBlockFrames, interleaved);
+                if (first.failure) {
+                    return ReadFailure(*first.failure, file);
+                }
+                if (first.frames == 0) {
+                    return NothingDecodes(file);
+                }
             }
             return LoadFailure("Reference audio was silent", file);
         }
@@ -290,12 +316,14 @@ LoadReferenceAudio(FilePath path, const LoadReferenceAudioOptions& options,
     std::uint64_t done = 0;
     bool anyFinite = false;
     bool ended = false;
+    BlockRead last;
     while (done < selected) {
         if (cancelStatus && cancelStatus() == Tavi::CancelTaskStatus::Cancel) {
             break;
         }
         const auto wanted = static_cast<std::uint32_t>(std::min<std::uint64_t>(kBlockFrames, selected - done));
-        const std::uint32_t read = ReadBlock(*clip, *reader, selection.first + done, wanted, interleaved);
+        last = ReadBlock(*clip, *reader, selection.first + done, wanted, interleaved);
+        const std::uint32_t read = last.frames;
         if (read == 0) {
             ended = true;
             break; // a file shorter than its header says: keep what was read
@@ -315,8 +343,13 @@ LoadReferenceAudio(FilePath path, const LoadReferenceAudioOptions& options,
         cache->Append(DSP::MultichannelBufferView<const float>(block), static_cast<std::int64_t>(done));
         done += read;
     }
-    if (done == 0 && ended && selection.first == 0) {
-        return NothingDecodes(file);
+    if (done == 0 && ended) {
+        if (last.failure) {
+            return ReadFailure(*last.failure, file);
+        }
+        if (selection.first == 0) {
+            return NothingDecodes(file);
+        }
     }
     if (done == 0) {
         return LoadFailure("Reference audio was empty", file);

@@ -89,6 +89,7 @@ bool XqAudioCodecBase::Read(std::uint64_t firstFrame, std::uint32_t frames, T* d
     std::lock_guard guard(m_lock);
     if (delivered)
         *delivered = 0;
+    m_lastReadError.reset();
     if (!m_decoder) {
         std::fill(destination, destination + std::uint64_t(frames) * FormatLocked().channels, T(0));
         return true;
@@ -102,6 +103,7 @@ bool XqAudioCodecBase::Read(std::uint64_t firstFrame, std::uint32_t frames, T* d
     if (auto moved = m_decoder->Seek(static_cast<std::uint32_t>(firstFrame)); !moved) {
         if (errorNumber)
             *errorNumber = moved.error().GetCode();
+        m_lastReadError = moved.error();
         return false;
     }
     std::uint32_t read = 0;
@@ -114,6 +116,7 @@ bool XqAudioCodecBase::Read(std::uint64_t firstFrame, std::uint32_t frames, T* d
     if (!result) {
         if (errorNumber)
             *errorNumber = result.error().GetCode();
+        m_lastReadError = result.error();
         return false;
     }
     if (delivered) {
@@ -147,6 +150,12 @@ bool XqAudioCodecBase::ReadFloatInterleavedUpTo(std::uint64_t firstFrame, std::u
                                                 float* destination, std::uint32_t& delivered, int* errorNumber)
 {
     return Read(firstFrame, frames, destination, errorNumber, &delivered);
+}
+
+std::optional<Audio::Decode::DecodeError> XqAudioCodecBase::GetLastReadError() const
+{
+    std::lock_guard guard(m_lock);
+    return m_lastReadError;
 }
 
 bool XqAudioCodecBase::IsOpen() const

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace Neuron::Codec {
 
@@ -64,6 +65,9 @@ public:
 
     CodecResult Open(const FilePath& path);
     CodecResult Create(const FilePath& path, const Audio::WaveFormat& format);
+    // Why the last read failed, as its stream said; none after a read that succeeded or failed
+    // without the stream's word. The error number of a failed read is only the error's code.
+    std::optional<Audio::Decode::DecodeError> GetLastReadError() const;
 
     virtual std::shared_ptr<Audio::Encode::Stream> MakeEncoder(const FilePath& path,
                                                                const Audio::WaveFormat& format) = 0;
@@ -82,6 +86,7 @@ private:
     std::uint64_t m_framesWritten = 0;
     std::shared_ptr<Audio::Encode::Stream> m_encoder;
     std::shared_ptr<Audio::Decode::Stream> m_decoder;
+    std::optional<Audio::Decode::DecodeError> m_lastReadError;
 };
 
 // Reads any file the decoder factory opens (with its fallback to every kind); never writes.

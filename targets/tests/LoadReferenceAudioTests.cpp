@@ -6,8 +6,11 @@
 #include "tools/testsupport/TempFolder.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -36,6 +39,24 @@ std::vector<std::string> FileNames(const std::string& folder)
         closedir(dir);
     }
     return names;
+}
+
+// Every descriptor of this process open on the file at `path` stands for `folder` from now on, so
+// that the next read through it fails as a read of a folder does.
+void ReadsFailFrom(const std::string& path, const std::string& folder)
+{
+    struct stat file {};
+    ASSERT_EQ(stat(path.c_str(), &file), 0);
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dir, 0);
+    for (const std::string& name : FileNames("/proc/self/fd")) {
+        const int fd = std::stoi(name);
+        struct stat open {};
+        if (fstat(fd, &open) == 0 && open.st_dev == file.st_dev && open.st_ino == file.st_ino) {
+            ASSERT_EQ(dup2(dir, fd), fd);
+        }
+    }
+    close(dir);
 }
 
 const auto Write = &TargetTest::WriteAudioFile;
@@ -190,6 +211,49 @@ TEST_F(LoadReferenceAudioTest, RefusalsCarryTheirCodeAndText)
     ASSERT_FALSE(noTemp.has_value());
     EXPECT_EQ(noTemp.error().GetFormattedMessage().StdString(),
               "Failed to open temp file during decoding: " + threeFlac);
+}
+
+// A read that fails at the first block, in either mode, names its cause in the system's words
+// rather than calling the file one without audio.
+TEST_F(LoadReferenceAudioTest, AReadThatFailsAtTheFirstBlockNamesItsCause)
+{
+    // 16-bit mono whose samples start 8 bytes before 1 MiB: a stream's buffer of any power of two
+    // up to that ends short of the first block, whose read then reaches the descriptor, which
+    // stands for a folder by then.
+    std::string b;
+    auto le = [&b](std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            b.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    const std::uint32_t pad = (1u << 20) - 60;
+    const std::uint32_t dataBytes = 2 * 8000;
+    b += "RIFF";
+    le(4 + 24 + 8 + pad + 8 + dataBytes, 4);
+    b += "WAVEfmt ";
+    le(16, 4), le(1, 2), le(1, 2), le(8000, 4), le(16000, 4), le(2, 2), le(16, 2);
+    b += "JUNK";
+    le(pad, 4);
+    b += std::string(pad, '\0');
+    b += "data";
+    le(dataBytes, 4);
+    ASSERT_EQ(b.size(), (1u << 20) - 8);
+    for (std::uint32_t i = 0; i < dataBytes; ++i)
+        b.push_back(static_cast<char>(i * 37));
+    const std::string path = sources.Join("unreadable.wav");
+    std::ofstream(path, std::ios::binary) << b;
+    for (const PeakSelectionMode mode : {PeakSelectionMode::First, PeakSelectionMode::Loudest}) {
+        LoadReferenceAudioOptions options;
+        options.mode = mode;
+        duringStatus = [&] { ReadsFailFrom(path, sources.Path()); };
+        const auto result = Load(path, options);
+        ASSERT_FALSE(result.has_value()) << static_cast<int>(mode);
+        const std::string reason = result.error().GetReason().StdString();
+        EXPECT_EQ(result.error().GetCode(), static_cast<int>(FileLoadError::LoadError)) << reason;
+        EXPECT_EQ(result.error().GetFormattedMessage().StdString(), "Failed to load file: " + reason);
+        EXPECT_EQ(reason.rfind("The file could not be read (", 0), 0u) << reason;
+        EXPECT_TRUE(reason.ends_with(": Is a directory)")) << reason;
+    }
+    EXPECT_TRUE(FileNames(temp.Path()).empty());
 }
 
 // Mono WAV of 64 frames whose samples are the byte pattern i * 37; `tag` 0xFFFE makes it extensible.
