@@ -53,7 +53,12 @@ transport() { xdotool mousemove $((x + w / 2)) $((y + h / 2)) key space; }
 toggle_editor() {
   local track=$1 column=0 row
   [ "$track" = Drums ] && column=1
-  row=$(instance_row $((x + 330 + 100 * column)) "$y")
+  # One grab can come while the host redraws its strips (seen once on a quiet machine): look again.
+  for _ in $(seq 10); do
+    row=$(instance_row $((x + 330 + 100 * column)) "$y")
+    [ -n "$row" ] && break
+    sleep 0.5
+  done
   [ -n "$row" ] || fail "the entry of $track is not found"
   xdotool mousemove $((x + 330 + 100 * column)) "$row" click --repeat 2 --delay 80 1
 }
